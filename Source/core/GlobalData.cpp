@@ -1,0 +1,283 @@
+#include "core/GlobalData.h"
+
+#include <chrono>
+
+#include "core/Conversions.h"
+#include "core/GlobalSettings.h"
+#include "core/SafeAndLoad.h"
+#include "core/WriteLog.h"
+
+GlobalData::GlobalData (const GlobalSettings& settings) : globalSettings (settings)
+{
+    lastSendTimeMs = SteadyNowMs();
+}
+
+std::int64_t GlobalData::SteadyNowMs() noexcept
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+//==============================================================================
+std::string GlobalData::GetDeviceIp() const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return deviceIp;
+}
+
+std::string GlobalData::GetSerial() const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return deviceSerial;
+}
+
+juce::String GlobalData::GetPresetSavePath() const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return presetSavePath;
+}
+
+std::string GlobalData::GetPresetImportPath() const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return presetImportPath;
+}
+
+juce::Image GlobalData::GetCachedImage() const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return cachedImage;
+}
+
+void GlobalData::SetCachedImage (const juce::Image& image)
+{
+    {
+        const std::lock_guard<std::mutex> lock (textLock);
+        cachedImage = image;
+    }
+    cachedImageValid = image.isValid();
+}
+
+std::string GlobalData::GetDisplayText (int index) const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return index >= 0 && index < static_cast<int> (ipOctets.size()) ? ipOctets[static_cast<size_t> (index)] : std::string();
+}
+
+std::string GlobalData::getEntry (const Table& table, int index) const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    return validIndex (index) ? table[static_cast<size_t> (index)] : std::string();
+}
+
+void GlobalData::setEntry (Table& table, int index, const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    if (validIndex (index))
+        table[static_cast<size_t> (index)] = text;
+}
+
+std::string GlobalData::GetFoundDeviceIp (int index) const { return getEntry (foundDeviceIps, index); }
+void GlobalData::SetFoundDeviceIp (int index, const std::string& text) { setEntry (foundDeviceIps, index, text); }
+std::string GlobalData::GetFreeDeviceIp (int index) const { return getEntry (freeDeviceIps, index); }
+void GlobalData::SetFreeDeviceIp (int index, const std::string& text) { setEntry (freeDeviceIps, index, text); }
+std::string GlobalData::GetInstanceIp (int index) const { return getEntry (instanceIps, index); }
+void GlobalData::SetInstanceIp (int index, const std::string& text) { setEntry (instanceIps, index, text); }
+std::string GlobalData::GetBroadcastIp (int index) const { return getEntry (broadcastIps, index); }
+void GlobalData::SetBroadcastIp (int index, const std::string& text) { setEntry (broadcastIps, index, text); }
+std::string GlobalData::GetDeviceListIp (int index) const { return getEntry (deviceListIps, index); }
+void GlobalData::SetDeviceListIp (int index, const std::string& text) { setEntry (deviceListIps, index, text); }
+std::string GlobalData::GetDeviceListName (int index) const { return getEntry (deviceListNames, index); }
+void GlobalData::SetDeviceListName (int index, const std::string& text) { setEntry (deviceListNames, index, text); }
+std::string GlobalData::GetDeviceName (int index) const { return getEntry (deviceNames, index); }
+void GlobalData::SetDeviceName (int index, const std::string& text) { setEntry (deviceNames, index, text); }
+
+//==============================================================================
+void GlobalData::SetIP (const std::string& address)
+{
+    std::array<std::string, 4> octets;
+    std::string rest = address;
+
+    for (auto& octet : octets)
+    {
+        const auto dot = rest.find ('.');
+        for (const char c : rest.substr (0, dot))
+        {
+            octet += c;
+            octet += ' ';
+        }
+        if (dot != std::string::npos)
+            rest = rest.substr (dot + 1);
+    }
+
+    const std::lock_guard<std::mutex> lock (textLock);
+    deviceIp = address;
+    ipOctets = octets;
+}
+
+void GlobalData::StoreSerial (const std::string& serial)
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    deviceSerial = serial;
+}
+
+void GlobalData::SetSerial (const std::string& serial)
+{
+    StoreSerial (serial);
+    SaveGuiSettings();
+}
+
+std::string GlobalData::GuiSettingsText() const
+{
+    // Line ends are written as CR LF on every platform: the file is shared with
+    // installations that read it by position.
+    return "Size = " + FloatToString (guiSize.load()) + ";\r\n"
+         + "Knob Resolution = " + IntToString (static_cast<int> (knobResolution.load())) + ";\r\n"
+         + "Serial = " + GetSerial() + ";\r\n"
+         + "FPS = " + IntToString (fps.load()) + ";\r\n"
+         + "ZeroPreset = " + IntToString (zeroPreset ? 1 : 0) + ";\r\n"
+         + "MonoMode = " + IntToString (monoMode ? 1 : 0) + ";\r\n";
+}
+
+void GlobalData::SaveGuiSettings()
+{
+    SafeAndLoad files (this, &globalSettings);
+    files.SafeFiles ("GuiSettings", GuiSettingsText());
+}
+
+void GlobalData::SetPleaseExit()
+{
+    WriteLog (0, "Please quit right now!", __FILE__, __LINE__, globalSettings.GetProductName());
+    pleaseExit = true;
+}
+
+void GlobalData::SetDeviceFinderDone()
+{
+    WriteLog (100, "device finder done gesetzt", __FILE__, __LINE__, globalSettings.GetProductName());
+    deviceSearchPending = false;
+}
+
+void GlobalData::RequestPresetSave (const juce::String& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock (textLock);
+        presetSavePath = path;
+    }
+    presetSaveRequest = true;
+}
+
+void GlobalData::RequestPresetImport (const std::string& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock (textLock);
+        presetImportPath = path;
+    }
+    presetImportRequest = true;
+}
+
+void GlobalData::SetKnobValue (int knob, float value)
+{
+    if (knob < 0 || knob >= knobValueCount)
+        return;
+
+    knobValue[static_cast<size_t> (knob)] = value;
+    knobChanged[static_cast<size_t> (knob)] = true;
+}
+
+void GlobalData::SetDeviceConnected()
+{
+    deviceConnected = true;
+    deviceViewRefreshRequest = true;
+}
+
+void GlobalData::SetMode (int value)
+{
+    deviceMode = value + 1;
+    modeChanged = true;
+}
+
+void GlobalData::SetDualMonoOn()
+{
+    dualMono = true;
+    dualMonoOnRequest = true;
+}
+
+void GlobalData::SetDualMonoOff()
+{
+    dualMono = false;
+    dualMonoOffRequest = true;
+}
+
+void GlobalData::ShowStereoPage()
+{
+    editorPage = 4;
+    pageChangeRequest = true;
+}
+
+void GlobalData::SetBrightness (float value)
+{
+    brightness = value;
+    brightnessChanged = true;
+}
+
+void GlobalData::SetBalance (float value)
+{
+    balance = value;
+    balanceChanged = true;
+}
+
+void GlobalData::SetAutoGain (bool on)
+{
+    autoGain = on;
+    autoGainChanged = true;
+}
+
+void GlobalData::SetHighGain (bool on)
+{
+    highGain = on;
+    highGainChanged = true;
+}
+
+void GlobalData::SetImageButtonState (int value)
+{
+    imageButtonState = value;
+    imageButtonChanged = true;
+}
+
+bool GlobalData::SetFps (int framesPerSecond)
+{
+    if (framesPerSecond < 1 || framesPerSecond > maxFps)
+        return false;
+
+    fps = framesPerSecond;
+    frameIntervalMs = 1000 / framesPerSecond;
+    fpsChanged = true;
+    return true;
+}
+
+void GlobalData::SetSize (float size)
+{
+    guiSize = size;
+    SaveGuiSettings();
+}
+
+void GlobalData::SetKnobResolution (float resolution)
+{
+    knobResolution = resolution;
+    SaveGuiSettings();
+}
+
+void GlobalData::SetZeroPreset (bool on)
+{
+    zeroPreset = on;
+    SaveGuiSettings();
+}
+
+bool GlobalData::TakeFpsChanged()
+{
+    if (! Take (fpsChanged))
+        return false;
+
+    SaveGuiSettings();
+    return true;
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class GlobalSettings;
+
+// The blackboard of one plug-in instance. Every timer, worker and window of the
+// instance meets the others here: a writer stores its data, then raises a flag;
+// the consumer takes the flag (test and clear in one step) before it acts.
+//
+// Flags and numbers are atomics, so any thread may read or write them. Texts,
+// tables and the cached image sit behind one mutex and are only handed out as
+// copies, so no reader ever sees a torn text.
+class GlobalData
+{
+public:
+    static constexpr int tableSize = 99;
+    static constexpr int knobValueCount = 40;
+    static constexpr int knobChangedCount = 60;
+    static constexpr int manualOverwriteCount = 20;
+    static constexpr int maxFps = 1000;
+    static constexpr float maxGuiSize = 5.0f;
+
+    using Flag = std::atomic<bool>;
+    using Table = std::array<std::string, tableSize>;
+
+    explicit GlobalData(const GlobalSettings& settings);
+
+    // Test and clear in one step: true when the flag was raised.
+    static bool Take(Flag& flag) noexcept { return flag.exchange(false); }
+
+    const GlobalSettings& getGlobalSettings() const noexcept { return globalSettings; }
+
+    //==============================================================================
+    // Flags and numbers, read and written directly by their roads.
+    Flag presetListChanged{false};
+    Flag dualMono{false};
+    Flag zeroPreset{true};
+    Flag monoMode{false};
+    Flag presetSaveRequest{false};
+    Flag cachedImageValid{false};
+    std::atomic<int> meterFace{10};
+    std::atomic<int> deviceMode{0};
+    std::atomic<float> guiSize{0.1f};
+    std::atomic<int> editorPage{1};
+    std::atomic<int> deviceFinderBusy{0};
+    Flag layoutRefreshRequest{false};
+    Flag sizeChanged{false};
+    Flag meterFaceChanged{false};
+    Flag severalDevicesAlertRequest{false};
+    Flag otherDeviceAlertRequest{false};
+    Flag chooseDeviceAlertRequest{false};
+    Flag devicesOccupiedAlertRequest{false};
+    std::atomic<int> broadcastDeviceCount{0};
+    Flag checkerIdle{true};
+    Flag deviceDialogOpen{false};
+    std::atomic<int> foundDeviceCount{0};
+    Flag checkerCreated{false};
+    Flag pleaseExit{false};
+    std::array<Flag, manualOverwriteCount> manualOverwriteFlags{};
+    Flag isMaster{false};
+    std::atomic<int> instanceCount{0};
+    std::atomic<int> freeDeviceCount{0};
+    std::atomic<int> instanceNumber{0};
+    Flag deviceConnected{false};
+    Flag deviceSearchPending{true};
+    std::atomic<int> devicePort{0};
+    Flag autoGainChanged{false};
+    Flag autoGain{false};
+    Flag highGainChanged{false};
+    Flag highGain{false};
+    std::array<std::atomic<float>, knobValueCount> knobValue{};
+    std::array<Flag, knobChangedCount> knobChanged{};
+    Flag updateCheckRunning{false};
+    Flag knobSendBusy{false};
+    std::atomic<int> imageButtonState{0};
+    Flag imageButtonChanged{false};
+    std::atomic<int> discoveredCount{0};
+    Flag deviceInfoRefreshRequest{false};
+    std::atomic<float> knobResolution{0.001f};
+    Flag knobResolutionChanged{false};
+    Flag modeChanged{false};
+    Flag broadcastRunning{false};
+    Flag slaveSearchRequest{false};
+    // Time of the last knob request on a steady clock, in milliseconds: the send
+    // rate limit must not jump with the wall clock.
+    std::atomic<std::int64_t> lastSendTimeMs{0};
+    std::atomic<float> brightness{0.0f};
+    std::atomic<float> brightnessMax{0.0f};
+    std::atomic<float> brightnessMin{0.0f};
+    Flag brightnessChanged{false};
+    std::atomic<int> fps{30};
+    std::atomic<int> frameIntervalMs{33};
+    Flag fpsChanged{false};
+    Flag deviceViewRefreshRequest{false};
+    Flag balanceChanged{false};
+    std::atomic<float> balance{0.0f};
+    Flag pageChangeRequest{false};
+    Flag presetImportRequest{false};
+    Flag dualMonoOnRequest{false};
+    Flag dualMonoOffRequest{false};
+    Flag dualMonoOnEditorRequest{false};
+    Flag dualMonoOffEditorRequest{false};
+
+    //==============================================================================
+    // Texts, tables and the cached image: copies in, copies out, under one lock.
+    std::string GetDeviceIp() const;
+    std::string GetSerial() const;
+    juce::String GetPresetSavePath() const;
+    std::string GetPresetImportPath() const;
+    juce::Image GetCachedImage() const;
+    void SetCachedImage (const juce::Image& image);
+
+    // Index 0..3; the octets of the device address in display form.
+    std::string GetDisplayText (int index) const;
+
+    std::string GetFoundDeviceIp (int index) const;
+    void SetFoundDeviceIp (int index, const std::string& text);
+    std::string GetFreeDeviceIp (int index) const;
+    void SetFreeDeviceIp (int index, const std::string& text);
+    std::string GetInstanceIp (int index) const;
+    void SetInstanceIp (int index, const std::string& text);
+    std::string GetBroadcastIp (int index) const;
+    void SetBroadcastIp (int index, const std::string& text);
+    std::string GetDeviceListIp (int index) const;
+    void SetDeviceListIp (int index, const std::string& text);
+    std::string GetDeviceListName (int index) const;
+    void SetDeviceListName (int index, const std::string& text);
+    std::string GetDeviceName (int index) const;
+    void SetDeviceName (int index, const std::string& text);
+
+    //==============================================================================
+    // Accessors that do more than one thing.
+    void SetIP (const std::string& address);
+    void SetSerial (const std::string& serial);
+    // Stores the serial without rewriting "GuiSettings.txt" (the loader saves once at its end).
+    void StoreSerial (const std::string& serial);
+    void SaveGuiSettings();
+    void SetPleaseExit();
+    void SetDeviceFinderDone();
+    void RequestPresetSave (const juce::String& path);
+    void RequestPresetImport (const std::string& path);
+    void SetKnobValue (int knob, float value);
+    void SetDeviceConnected();
+    void SetMode (int value);
+    void SetDualMonoOn();
+    void SetDualMonoOff();
+    void ShowStereoPage();
+    void SetBrightness (float value);
+    void SetBalance (float value);
+    void SetAutoGain (bool on);
+    void SetHighGain (bool on);
+    void SetImageButtonState (int value);
+    // Refuses a value outside 1..maxFps and keeps the current rate, so nothing divides by zero.
+    bool SetFps (int framesPerSecond);
+    void SetSize (float size);
+    void SetKnobResolution (float resolution);
+    void SetZeroPreset (bool on);
+    bool TakeFpsChanged();
+
+    int GetMode() const noexcept { return deviceMode.load(); }
+    int GetMeter() const noexcept { return meterFace.load(); }
+    float GetSize() const noexcept { return guiSize.load(); }
+
+    // The text of "GuiSettings.txt" for the values in memory now.
+    std::string GuiSettingsText() const;
+
+    // Milliseconds on the steady clock that the send rate limit uses.
+    static std::int64_t SteadyNowMs() noexcept;
+
+private:
+    static bool validIndex (int index) noexcept { return index >= 0 && index < tableSize; }
+    std::string getEntry (const Table& table, int index) const;
+    void setEntry (Table& table, int index, const std::string& text);
+
+    const GlobalSettings& globalSettings;
+
+    mutable std::mutex textLock;
+    juce::String presetSavePath;
+    juce::Image cachedImage;
+    std::string deviceIp;
+    std::string deviceSerial;
+    std::string presetImportPath;
+    std::array<std::string, 4> ipOctets;
+    Table foundDeviceIps;
+    Table freeDeviceIps;
+    Table instanceIps;
+    Table broadcastIps;
+    Table deviceListIps;
+    Table deviceListNames;
+    Table deviceNames;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalData)
+};

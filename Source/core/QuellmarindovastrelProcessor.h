@@ -1,0 +1,134 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/WorkerThread.h"
+
+class Broadcast;
+class GlobalData;
+class GlobalSettings;
+class Knob;
+class MasterDeviceChecker;
+class MyImageButton;
+class PluginCommunication;
+class QuellmarindovastrelEditor;
+class SafeAndLoad;
+class TCPIP;
+
+// One plug-in instance: the host's audio processor (audio passes through unchanged)
+// and the owner of everything the instance needs to mirror the device.
+class QuellmarindovastrelProcessor : public juce::AudioProcessor, private juce::Timer, private juce::Slider::Listener
+{
+public:
+    static constexpr int knobTotal = 41;
+    static constexpr int hostParameterCount = 16;
+    using KnobArray = std::array<std::unique_ptr<Knob>, knobTotal>;
+
+    QuellmarindovastrelProcessor();
+    ~QuellmarindovastrelProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    int getNumParameters() override;
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    int getParameterNumSteps (int index) override;
+    void setParameter (int index, float value) override;
+    const juce::String getInputChannelName (int channel) const override;
+    const juce::String getOutputChannelName (int channel) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    //==============================================================================
+    // Creates the 41 knob sliders once; later calls do nothing.
+    void CreateTheKnobs();
+
+    // Called by the editor's destructor.
+    void EditorClosed() noexcept { editorOpen = false; }
+
+    bool IsEditorOpen() const noexcept { return editorOpen.load(); }
+    bool KnobsCreated() const noexcept { return knobsCreated.load(); }
+    bool IsFullSyncPending() const noexcept { return fullSyncPending.load(); }
+    Knob* GetKnob (int index) const noexcept;
+    GlobalData& GetGlobalData() const noexcept { return *globalData; }
+    const GlobalSettings& GetGlobalSettings() const noexcept { return *globalSettings; }
+
+    // One timer pass; the framework timer calls it every 40 ms.
+    void timerCallback() override;
+
+private:
+    void sliderValueChanged (juce::Slider* slider) override;
+    void PublishKnobValues() noexcept;
+    std::unique_ptr<juce::XmlElement> BuildKnobDocument() const;
+    static juce::Image DecodeButtonImage (const char* data, int size);
+
+    //==============================================================================
+    // Declared first so that everything that borrows them is destroyed before them.
+    std::unique_ptr<GlobalSettings> globalSettings;
+    std::unique_ptr<GlobalData> globalData;
+    std::unique_ptr<SafeAndLoad> safeAndLoad;
+    std::unique_ptr<TCPIP> tcpip;
+    std::unique_ptr<PluginCommunication> pluginCommunication;
+    std::unique_ptr<Broadcast> broadcast;
+    std::unique_ptr<MyImageButton> imageButton1, imageButton2;
+    std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
+    KnobArray knobs;
+
+    std::atomic<bool> receiveBusy{false};
+    std::string pendingKnobRequest;
+    std::atomic<bool> fullSyncPending{false};
+    std::atomic<bool> editorOpen{false};
+    QuellmarindovastrelEditor* editor = nullptr;
+    int emptyReceiveCount = 0;
+    std::atomic<bool> timerBusy{false};
+    std::array<float, 24> knobValues{};
+    std::array<float, 24> lastSentValues{};
+    std::array<std::array<float, 5>, 24> deviceTable{};
+    std::array<std::array<float, 5>, 24> appliedDeviceValues{};
+    float compNeedle1 = 0.0f, compNeedle2 = 0.0f;
+    float compNeedle1Passed = 0.0f, compNeedle2Passed = 0.0f;
+    int lastMode = 0;
+    float clipPassed = 0.0f;
+    int clipValue = 0;
+    std::array<float, 24> controlStep{};
+    std::atomic<bool> knobsCreated{false};
+    std::atomic<bool> deviceMessageSeen{false};
+    std::atomic<bool> findDeviceStarted{false};
+    int sendQueueCount = 0;
+    int inputRefreshCountdown = 0;
+    int imageButtonHold = 0;
+
+    // What the host reads through getParameter, possibly on its audio thread:
+    // a copy of the slider values that the message thread keeps current.
+    std::array<std::atomic<float>, knobTotal> publishedKnobValues{};
+
+    // Declared last: destroyed (and so joined) before anything its body may use.
+    WorkerThread findDeviceWorker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellmarindovastrelProcessor)
+};

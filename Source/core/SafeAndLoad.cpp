@@ -1,0 +1,224 @@
+#include "core/SafeAndLoad.h"
+
+#include <optional>
+
+#include "core/Conversions.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/WriteLog.h"
+#include "platform/UserFolders.h"
+
+namespace
+{
+enum class Caller
+{
+    writer,
+    reader
+};
+
+struct LevelFailure
+{
+    int logCode;
+    int result;
+    juce::String text;
+};
+
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+const juce::String makerRightsText = utf8 ("Keine Zugriffsrechte f\xc3\xbcr das Erstellen des Firmen Ordners im APPData Ordner");
+const juce::String productRightsText = utf8 ("Keine Zugriffsrechte f\xc3\xbcr das Erstellen des Ger\xc3\xa4te Ordners im APPData Ordner");
+const juce::String productCreateText = utf8 ("Fehler beim Erstellen des Ger\xc3\xa4te Ordners im APPData Ordner");
+
+// Why a level of the folder chain could not be used; the codes differ by caller.
+LevelFailure makerFailure (Caller caller, bool rightsDenied)
+{
+    if (rightsDenied)
+        return caller == Caller::writer ? LevelFailure { 111, -1, makerRightsText } : LevelFailure { 101, -1, makerRightsText };
+
+    return caller == Caller::writer
+               ? LevelFailure { 114, -4, "Fehler beim Erstellen des Firmen Ordners im APPData Ordern" }
+               : LevelFailure { 103, -3, "Fehler beim Erstellen des Firmen Ordners im APPData Ordner" };
+}
+
+LevelFailure productFailure (Caller caller, bool rightsDenied)
+{
+    if (rightsDenied)
+        return caller == Caller::writer ? LevelFailure { 112, -2, productRightsText } : LevelFailure { 102, -2, productRightsText };
+
+    return caller == Caller::writer ? LevelFailure { 115, -5, productCreateText } : LevelFailure { 104, -4, productCreateText };
+}
+
+LevelFailure instanceFailure (bool master, int number, bool rightsDenied)
+{
+    if (master)
+        return rightsDenied ? LevelFailure { 112, -2, productRightsText } : LevelFailure { 115, -5, productCreateText };
+
+    const auto n = juce::String (IntToString (number));
+    return rightsDenied ? LevelFailure { 112, -2, "No Access rights to create the Slave Number : " + n + "folder" }
+                        : LevelFailure { 115, -5, "Error on create the Slave Number : " + n + "folder" };
+}
+
+// The text of one "key = value;" entry, read by position. Empty when the entry is
+// malformed or missing, so the caller keeps the value it has.
+std::optional<std::string> cutValue (std::string& rest)
+{
+    const auto semicolon = rest.find (';');
+    if (semicolon == std::string::npos)
+        return std::nullopt;
+
+    const auto equals = rest.find ('=');
+    std::optional<std::string> value;
+
+    if (equals != std::string::npos && equals < semicolon && equals + 2 <= semicolon)
+        value = rest.substr (equals + 2, semicolon - (equals + 2));
+
+    rest = rest.substr (semicolon + 1);
+    return value;
+}
+} // namespace
+
+SafeAndLoad::SafeAndLoad (GlobalData* data, const GlobalSettings* settings)
+    : globalData (data), globalSettings (settings), productName (settings->GetProductName())
+{
+}
+
+juce::File SafeAndLoad::GetInstanceFolder() const
+{
+    const auto base = UserFolders::GetLocalAppDataFolder();
+    if (base == juce::File())
+        return {};
+
+    const auto instance = globalData->isMaster ? std::string ("1") : IntToString (globalData->instanceNumber.load());
+    return base.getChildFile (globalSettings->GetMakerName()).getChildFile (productName).getChildFile (instance);
+}
+
+int SafeAndLoad::OpenFolderChain (bool forWriting, juce::File& folder)
+{
+    folder = GetInstanceFolder();
+    if (folder == juce::File())
+    {
+        WriteLog (116, "Kein APPData Ordner gefunden", __FILE__, __LINE__, productName);
+        return noLocalAppDataFolder;
+    }
+
+    const auto caller = forWriting ? Caller::writer : Caller::reader;
+    const bool master = globalData->isMaster;
+    const int number = globalData->instanceNumber;
+    const juce::File levels[] = { folder.getParentDirectory().getParentDirectory(), folder.getParentDirectory(), folder };
+
+    for (int level = 0; level < 3; ++level)
+    {
+        const auto& path = levels[level];
+        if (path.isDirectory())
+            continue;
+
+        const bool mayWrite = path.hasWriteAccess();
+        const bool created = path.createDirectory().wasOk() && path.isDirectory();
+
+        if (mayWrite && created)
+            continue;
+
+        const auto failure = level == 0   ? makerFailure (caller, ! mayWrite)
+                             : level == 1 ? productFailure (caller, ! mayWrite)
+                                          : instanceFailure (master, number, ! mayWrite);
+        WriteLog (failure.logCode, failure.text, __FILE__, __LINE__, productName);
+        return failure.result;
+    }
+
+    return 1;
+}
+
+int SafeAndLoad::SafeFiles (const std::string& key, const std::string& content)
+{
+    juce::File folder;
+    if (const auto result = OpenFolderChain (true, folder); result != 1)
+        return result;
+
+    // Written aside and renamed into place, so a crash never leaves half a file.
+    const auto target = folder.getChildFile (juce::String (key) + ".txt");
+    juce::TemporaryFile temporary (target);
+
+    bool written = false;
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        written = stream.openedOk() && stream.write (content.data(), content.size());
+        stream.flush();
+        written = written && stream.getStatus().wasOk();
+    }
+
+    if (written && temporary.overwriteTargetFileWithTemporary())
+        return 1;
+
+    WriteLog (117, "Fehler beim Schreiben von " + target.getFullPathName(), __FILE__, __LINE__, productName);
+    return fileNotWritten;
+}
+
+int SafeAndLoad::LoadFiles()
+{
+    juce::File folder;
+    if (const auto result = OpenFolderChain (false, folder); result != 1)
+        return result;
+
+    const auto file = folder.getChildFile ("IP.txt");
+    if (! file.existsAsFile())
+        return 0;
+
+    const auto text = file.loadFileAsString().toStdString();
+    if (text.empty())
+        return 0;
+
+    globalData->SetIP (text);
+    return 1;
+}
+
+int SafeAndLoad::LoadQuellmarindGuiSettings()
+{
+    juce::File folder;
+    if (const auto result = OpenFolderChain (false, folder); result != 1)
+        return result;
+
+    const auto file = folder.getChildFile ("GuiSettings.txt");
+    if (! file.exists())
+        return noSettingsFile;
+
+    const auto text = file.isDirectory() ? std::string() : file.loadFileAsString().toStdString();
+    if (text.empty())
+        return 1;
+
+    std::string rest = text;
+    std::optional<std::string> values[5];
+    for (auto& value : values)
+        value = cutValue (rest);
+
+    ApplyGuiSettings (values[0], values[1], values[2], values[3], values[4]);
+    return 1;
+}
+
+void SafeAndLoad::ApplyGuiSettings (const std::optional<std::string>& size,
+                                    const std::optional<std::string>& resolution,
+                                    const std::optional<std::string>& serial,
+                                    const std::optional<std::string>& fps,
+                                    const std::optional<std::string>& zeroPreset)
+{
+    if (size)
+        if (const auto value = StringToFloat (*size); value && *value >= 0.0f && *value <= GlobalData::maxGuiSize)
+            globalData->guiSize = *value;
+
+    if (resolution)
+        if (const auto value = StringToInt (*resolution); value >= 0 && value <= maxKnobResolution)
+            globalData->knobResolution = static_cast<float> (value);
+
+    if (serial)
+        globalData->StoreSerial (*serial);
+
+    globalData->zeroPreset = ! (zeroPreset && *zeroPreset == "0");
+
+    if (fps && ! fps->empty())
+        globalData->SetFps (StringToInt (*fps));
+
+    globalData->knobResolutionChanged = true;
+
+    // Saved once, after every value is in memory: saving between the values would
+    // write the default frame rate over the stored one.
+    globalData->SaveGuiSettings();
+}
