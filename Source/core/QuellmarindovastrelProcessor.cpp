@@ -172,6 +172,14 @@ void QuellmarindovastrelProcessor::setStateInformation (const void* data, int si
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    // A blob shorter than the text length in its own header was cut off. The framework
+    // would parse what is left, and its lenient parser takes a text cut off inside a tag
+    // ("<Root><Knob0>0.5</K") as a whole document: a part of a state would be applied.
+    if (sizeInBytes >= 8)
+        if (const auto declared = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+            static_cast<juce::int64> (declared) > static_cast<juce::int64> (sizeInBytes) - 8)
+            return;
+
     const auto root = getXmlFromBinary (data, sizeInBytes);
 
     if (root == nullptr)

@@ -112,11 +112,13 @@ int SafeAndLoad::OpenFolderChain (bool forWriting, juce::File& folder)
         if (path.isDirectory())
             continue;
 
-        const bool mayWrite = path.hasWriteAccess();
-        const bool created = path.createDirectory().wasOk() && path.isDirectory();
-
-        if (mayWrite && created)
+        // A folder that exists once creation was tried is used. Write access is asked only
+        // to name the failure: asked while another instance creates the same folder, the
+        // framework answers "no" for a path that turns into a folder in the meantime.
+        if (UserFolders::MakeDirectory (path))
             continue;
+
+        const bool mayWrite = path.hasWriteAccess();
 
         const auto failure = level == 0   ? makerFailure (caller, ! mayWrite)
                              : level == 1 ? productFailure (caller, ! mayWrite)

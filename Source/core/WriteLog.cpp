@@ -41,7 +41,7 @@ juce::File folderFor (const std::string& module)
         return {};
 
     const auto folder = base.getChildFile (GlobalSettings::makerNameText).getChildFile (juce::String (module));
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    if (! UserFolders::MakeDirectory (folder))
         return {};
 
     return folder;

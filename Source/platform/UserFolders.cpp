@@ -48,6 +48,18 @@ juce::File GetDocumentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
+bool MakeDirectory (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+
+    // A lost race means the level now exists, so each new attempt gets further.
+    for (int attempt = 0; attempt < 4 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+
+    return folder.isDirectory();
+}
+
 void OverrideForTests (const juce::File& localAppData, const juce::File& documents)
 {
     const std::lock_guard<std::mutex> lock (overrideLock);

@@ -14,6 +14,11 @@ juce::File GetLocalAppDataFolder();
 // The user's Documents folder.
 juce::File GetDocumentsFolder();
 
+// Creates the folder and its missing parents. True when it is a folder afterwards, also
+// when another thread or process created it (or a parent) at the same moment: the
+// framework reports such a lost race as a failed creation.
+bool MakeDirectory (const juce::File& folder);
+
 // Tests only: answer these folders instead (an empty File restores the real ones).
 void OverrideForTests (const juce::File& localAppData, const juce::File& documents);
 } // namespace UserFolders

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/WriteLog.h"
+#include "platform/UserFolders.h"
+
+// Points the product's per-user folders at a fresh temporary folder for the life of
+// one test, so no test reads or writes the real user's files, and no test sees the
+// files of another. The folder name is unique, because several test programs of
+// other build folders may run at the same time.
+class TempFolders
+{
+public:
+    TempFolders()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("quell-core-" + juce::Uuid().toString())),
+          localAppData (root.getChildFile ("LocalAppData")),
+          documents (root.getChildFile ("Documents"))
+    {
+        localAppData.createDirectory();
+        documents.createDirectory();
+        UserFolders::OverrideForTests (localAppData, documents);
+    }
+
+    ~TempFolders()
+    {
+        UserFolders::OverrideForTests ({}, {});
+        root.deleteRecursively();
+    }
+
+    juce::File MakerFolder() const { return localAppData.getChildFile ("Harvelt Audio Werkhaus"); }
+    juce::File ProductFolder() const { return MakerFolder().getChildFile ("Quellmarindovastrel"); }
+    juce::File InstanceFolder (const juce::String& name) const { return ProductFolder().getChildFile (name); }
+
+    const juce::File root, localAppData, documents;
+
+    JUCE_DECLARE_NON_COPYABLE (TempFolders)
+};
+
+// A test whose per-user folders are temporary; the log file name is forgotten at the
+// end, so a test that fixed it leaves no trace for the next one.
+class TempFoldersTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { LogDetail::ResetLogFileNameForTests(); }
+
+    TempFolders folders;
+};
+
+// Byte-exact file access: the framework's text helpers would hide line-end faults.
+inline std::string ReadBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block))
+        return {};
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+inline bool WriteBytes (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    if (bytes.empty()) // the framework deletes the file for an empty write
+        return file.deleteFile() && file.create().wasOk();
+    return file.replaceWithData (bytes.data(), bytes.size());
+}
+
+// Names of the plain files in a folder, sorted, for checks that nothing else was left.
+inline juce::StringArray FileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
