@@ -40,6 +40,10 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // Some hosts create instances on their own thread while the framework's message
+    // thread already runs the timers and sliders of other instances.
+    const juce::MessageManagerLock messageManagerLock;
+
     globalSettings = std::make_unique<GlobalSettings>();
     globalData = std::make_unique<GlobalData> (*globalSettings);
     safeAndLoad = std::make_unique<SafeAndLoad> (globalData.get(), globalSettings.get());
@@ -72,6 +76,10 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // below is destroyed while a worker can still reach it.
     findDeviceWorker.Join();
 
+    // Sliders, buttons and timers are released on behalf of the message thread, as
+    // the host may destroy the instance from its own thread.
+    const juce::MessageManagerLock messageManagerLock;
+
     for (auto& knob : knobs)
         if (knob != nullptr)
             knob->removeListener (this);
@@ -85,8 +93,12 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     imageButton2.reset();
     imageButton1.reset();
     masterDeviceChecker.reset();
-    // The knobs, the HTTP client, the settings files, the shared record and finally
-    // the product record go with the members, in that order.
+
+    for (auto& knob : knobs)
+        knob.reset();
+
+    // The HTTP client, the settings files, the shared record and finally the product
+    // record go with the members, in that order.
 }
 
 //==============================================================================
@@ -283,6 +295,9 @@ const juce::String QuellmarindovastrelProcessor::getParameterText (int index)
 }
 
 int QuellmarindovastrelProcessor::getParameterNumSteps (int index) { return index == modeKnobLeft ? 12 : 1; }
+
+// VST3 carries a step count only for parameters marked discrete.
+bool QuellmarindovastrelProcessor::isParameterDiscrete (int index) const { return index == modeKnobLeft; }
 
 void QuellmarindovastrelProcessor::setParameter (int index, float value)
 {

@@ -57,6 +57,7 @@ public:
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
     int getParameterNumSteps (int index) override;
+    bool isParameterDiscrete (int index) const override;
     void setParameter (int index, float value) override;
     const juce::String getInputChannelName (int channel) const override;
     const juce::String getOutputChannelName (int channel) const override;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quell::hosttest
+{
+// The folder that HOME points at for this test process; XDG_DATA_HOME is its
+// "share" child. Made fresh by the test main before the framework starts, removed
+// when the process ends, so no test reads or writes the real user's files.
+const juce::File& isolatedHome();
+const juce::File& isolatedDataHome();
+
+// Lets the message loop run (the plug-ins' timers and async callbacks) for ms.
+void pumpMessages (int ms);
+} // namespace quell::hosttest

@@ -1,0 +1,77 @@
+// The host tests' main: isolates the user folders, starts the framework's GUI side on
+// this thread (which so becomes the message thread), and runs the tests on it.
+
+#include "HostTestEnvironment.h"
+#include "XErrorGuard.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+juce::File homeFolder;
+juce::File dataFolder;
+
+// Done with the C library before anything else runs: the plug-ins read these
+// variables from their own threads, and setenv is not safe against that.
+bool isolateUserFolders()
+{
+    const auto* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quell-host-tests-XXXXXX";
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("host_tests: cannot create a temporary home");
+        return false;
+    }
+
+    const auto home = pattern;
+    const auto data = home + "/share";
+
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_DATA_HOME", data.c_str(), 1);
+    // Not used by the plug-in today, but nothing should reach the real ones either.
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+
+    homeFolder = juce::File (home);
+    dataFolder = juce::File (data);
+    return true;
+}
+} // namespace
+
+namespace quell::hosttest
+{
+const juce::File& isolatedHome() { return homeFolder; }
+const juce::File& isolatedDataHome() { return dataFolder; }
+
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace quell::hosttest
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    if (! isolateUserFolders())
+        return 1;
+
+    quell::host::installXErrorHandler();
+
+    int result = 0;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+
+    homeFolder.deleteRecursively();
+    return result;
+}

@@ -1,0 +1,198 @@
+// quell-device-emulator: plays one or more devices until SIGINT/SIGTERM or the given time,
+// and prints every request and discovery datagram they get.
+
+#include "DeviceEmulator.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> stopSignalled { false };
+
+void OnStopSignal (int) { stopSignalled = true; }
+
+void PrintUsage()
+{
+    std::cerr << "usage: quell-device-emulator --device ADDRESS,SERIAL[,NAME] [--device ...]\n"
+                 "                             [--state-port PORT] [--interval MS] [--seconds N]\n"
+                 "  ADDRESS    a loopback address (127.0.0.2 ...) or one of a qtest veth interface\n"
+                 "  SERIAL     ten characters, e.g. QM00012345\n"
+                 "  NAME       the device name (default \"Quellm Studio\")\n"
+                 "  --state-port  the UDP port named in \"/info\" (default 4100)\n"
+                 "  --interval    milliseconds between state messages, 0: only after changes (default 20)\n"
+                 "  --seconds     stop after this many seconds (default: run until a signal)\n";
+}
+
+struct Options
+{
+    std::vector<emulator::DeviceConfig> devices;
+    int seconds = 0;
+};
+
+bool ReadInt (const std::string& text, int& value)
+{
+    try
+    {
+        std::size_t used = 0;
+        value = std::stoi (text, &used);
+        return used == text.size() && value >= 0;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool ReadDevice (const std::string& text, std::size_t index, emulator::DeviceConfig& device)
+{
+    const auto firstComma = text.find (',');
+    if (firstComma == std::string::npos || firstComma == 0 || firstComma + 1 == text.size())
+        return false;
+    const auto secondComma = text.find (',', firstComma + 1);
+    device.address = text.substr (0, firstComma);
+    device.serial = text.substr (firstComma + 1,
+                                 secondComma == std::string::npos ? std::string::npos : secondComma - firstComma - 1);
+    if (secondComma != std::string::npos)
+        device.name = text.substr (secondComma + 1);
+    char mac[18];
+    std::snprintf (mac, sizeof (mac), "02:00:00:00:%02x:%02x", static_cast<unsigned> ((index + 1) >> 8) & 0xffu,
+                   static_cast<unsigned> (index + 1) & 0xffu);
+    device.mac = mac;
+    return ! device.serial.empty();
+}
+
+bool ReadOptions (int argc, char** argv, Options& options)
+{
+    int statePort = 4100;
+    int interval = 20;
+    std::vector<std::string> deviceTexts;
+    for (int index = 1; index < argc; ++index)
+    {
+        const std::string option = argv[index];
+        if (index + 1 >= argc)
+            return false;
+        const std::string value = argv[++index];
+        if (option == "--device")
+            deviceTexts.push_back (value);
+        else if (option == "--state-port")
+        {
+            if (! ReadInt (value, statePort) || statePort == 0 || statePort > 65535)
+                return false;
+        }
+        else if (option == "--interval")
+        {
+            if (! ReadInt (value, interval))
+                return false;
+        }
+        else if (option == "--seconds")
+        {
+            if (! ReadInt (value, options.seconds))
+                return false;
+        }
+        else
+            return false;
+    }
+    for (std::size_t index = 0; index < deviceTexts.size(); ++index)
+    {
+        emulator::DeviceConfig device;
+        if (! ReadDevice (deviceTexts[index], index, device))
+            return false;
+        device.statePort = statePort;
+        device.stateIntervalMs = interval;
+        options.devices.push_back (device);
+    }
+    return ! options.devices.empty();
+}
+
+std::string FirstLine (const std::string& request)
+{
+    const auto end = request.find ("\r\n");
+    return end == std::string::npos ? request : request.substr (0, end);
+}
+
+// Prints what arrived since the last call.
+class TrafficPrinter
+{
+public:
+    explicit TrafficPrinter (const emulator::DeviceEmulator& device) : device (device) {}
+
+    void PrintNew()
+    {
+        const auto requests = device.Requests();
+        for (; printedRequests < requests.size(); ++printedRequests)
+            std::cout << device.Config().address << " <- " << FirstLine (requests[printedRequests]) << std::endl;
+        const auto datagrams = device.Greetings();
+        for (; printedDatagrams < datagrams.size(); ++printedDatagrams)
+            std::cout << device.Config().address << " <- discovery \"" << datagrams[printedDatagrams] << "\""
+                      << std::endl;
+    }
+
+private:
+    const emulator::DeviceEmulator& device;
+    std::size_t printedRequests = 0;
+    std::size_t printedDatagrams = 0;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    if (! ReadOptions (argc, argv, options))
+    {
+        PrintUsage();
+        return 2;
+    }
+
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnStopSignal;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
+
+    std::vector<std::unique_ptr<emulator::DeviceEmulator>> devices;
+    std::vector<TrafficPrinter> printers;
+    for (const auto& config : options.devices)
+    {
+        if (config.serial.size() != 10)
+            std::cerr << "warning: the plug-in reads a serial as ten characters; \"" << config.serial
+                      << "\" will not come out as given\n";
+        devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
+        if (! devices.back()->Start())
+        {
+            std::cerr << "cannot start the device on " << config.address << ": " << devices.back()->LastError() << "\n";
+            return 1;
+        }
+        std::cout << "device " << config.serial << " \"" << config.name << "\" on " << config.address
+                  << ": HTTP port 80, discovery UDP 4029, state messages to UDP " << config.statePort << std::endl;
+    }
+    for (const auto& device : devices)
+        printers.emplace_back (*device);
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto timeUp = [&] {
+        return options.seconds > 0 &&
+               std::chrono::steady_clock::now() - started >= std::chrono::seconds (options.seconds);
+    };
+    while (! stopSignalled && ! timeUp())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        for (auto& printer : printers)
+            printer.PrintNew();
+    }
+    for (auto& printer : printers)
+        printer.PrintNew();
+    for (auto& device : devices)
+        device->Stop();
+    std::cout << "stopped" << std::endl;
+    return 0;
+}
