@@ -1,6 +1,264 @@
 #include "device/Broadcast.h"
 
-Broadcast::Broadcast (const std::string& shortName, GlobalData* data)
-    : globalData (data), deviceShortName (shortName)
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/WriteLog.h"
+#include "device/DiscoveryReply.h"
+#include "platform/UdpSocket.h"
+
+namespace
 {
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting pass looks at the quit flag.
+constexpr int quitPollMs = 50;
+
+// Every instance of the process binds the one discovery port, and a device search and
+// a network scan of one instance may start together.
+std::timed_mutex& discoveryTurn()
+{
+    static std::timed_mutex turn;
+    return turn;
+}
+} // namespace
+
+Broadcast::Broadcast (const std::string& shortName, GlobalData* data)
+    : globalData (data), deviceShortName (shortName), adapterSource (&NetworkAdapters::ListIPv4)
+{
+}
+
+void Broadcast::SetAdapterSource (AdapterSource source)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    adapterSource = source ? std::move (source) : AdapterSource (&NetworkAdapters::ListIPv4);
+}
+
+int Broadcast::BroadcastToAllInterfaces()
+{
+    log (1, "Start Broadcast To All Interfaces", __LINE__);
+    if (globalData != nullptr)
+        globalData->broadcastRunning = true;
+
+    std::unique_lock<std::timed_mutex> turn (discoveryTurn(), std::defer_lock);
+    if (waitForTurn (turn))
+    {
+        AdapterSource source;
+        {
+            const std::lock_guard<std::mutex> lock (stateLock);
+            results.count = 0;
+            source = adapterSource;
+        }
+        if (globalData != nullptr)
+            globalData->broadcastDeviceCount = 0;
+
+        for (const auto& adapter : source())
+        {
+            if (quitRequested())
+                break;
+            runPass (DiscoveryReply::BroadcastAddressOf (adapter.address, adapter.netmask, adapter.hasBroadcast));
+        }
+    }
+
+    log (1, "Ended Broadcast To All Interfaces", __LINE__);
+    if (globalData != nullptr)
+        globalData->broadcastRunning = false;
+    return 1;
+}
+
+int Broadcast::BroadcastOnInterface (std::uint32_t broadcastAddress)
+{
+    std::unique_lock<std::timed_mutex> turn (discoveryTurn(), std::defer_lock);
+    if (! waitForTurn (turn))
+        return GetFoundCount() > 0 ? passFound : passNoDevice;
+
+    return runPass (broadcastAddress);
+}
+
+bool Broadcast::waitForTurn (std::unique_lock<std::timed_mutex>& turn) const
+{
+    while (! turn.try_lock_for (std::chrono::milliseconds (quitPollMs)))
+        if (quitRequested())
+            return false;
+    return true;
+}
+
+int Broadcast::runPass (std::uint32_t broadcastAddress)
+{
+    UdpSocket socket;
+    // The receive time-out only guards against a datagram that was announced but
+    // then dropped (a bad checksum); the waits below set the pace.
+    if (! socket.IsOpen() || ! socket.EnableBroadcast() || ! socket.SetReceiveTimeout (quitPollMs))
+    {
+        log (10, "Discovery socket could not be set up", __LINE__);
+        return passSocketFailed;
+    }
+
+    if (! bindDiscoveryPort (socket))
+        return passSocketFailed;
+
+    socket.SendTo (broadcastAddress, greetingPort, greeting, greetingLength);
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds (passDeadlineMs.load());
+    auto quietEnd = Clock::now() + std::chrono::milliseconds (replyQuietMs);
+
+    while (! quitRequested())
+    {
+        const auto now = Clock::now();
+        const auto end = std::min (quietEnd, deadline);
+        if (now >= end)
+            break;
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - now).count();
+        const int ready = socket.WaitReadable (static_cast<int> (std::min<long long> (left + 1, quitPollMs)));
+        if (ready < 0)
+            return passReceiveFailed;
+        if (ready == 0)
+            continue;
+
+        const auto datagram = socket.Receive (maxReplyBytes);
+        if (datagram.status == UdpSocket::ReceiveStatus::failed)
+            return passReceiveFailed;
+        if (datagram.status == UdpSocket::ReceiveStatus::timedOut)
+            continue;
+
+        quietEnd = Clock::now() + std::chrono::milliseconds (replyQuietMs);
+        if (datagram.status == UdpSocket::ReceiveStatus::ok)
+            acceptReply (datagram.bytes, datagram.sender);
+    }
+
+    return GetFoundCount() > 0 ? passFound : passNoDevice;
+}
+
+bool Broadcast::bindDiscoveryPort (UdpSocket& socket)
+{
+    for (int attempt = 1; attempt <= bindAttempts; ++attempt)
+    {
+        const auto bound = socket.Bind (discoveryPort);
+        if (bound == UdpSocket::BindResult::ok)
+            return true;
+
+        if (bound == UdpSocket::BindResult::failed)
+        {
+            log (10, "Discovery socket could not bind port " + juce::String (discoveryPort), __LINE__);
+            return false;
+        }
+
+        if (attempt < bindAttempts && ! sleepUnlessQuit (bindRetryMs))
+            return false;
+    }
+
+    log (10,
+         "Discovery port " + juce::String (discoveryPort) + " busy after " + juce::String (bindAttempts) +
+             " attempts, interface skipped",
+         __LINE__);
+    return false;
+}
+
+void Broadcast::acceptReply (const std::string& datagram, std::uint32_t sender)
+{
+    const auto serialText = DiscoveryReply::SerialOf (DiscoveryReply::TextOf (datagram), deviceShortName);
+    if (! serialText)
+        return;
+
+    const auto serial = juce::String::fromUTF8 (serialText->data(), static_cast<int> (serialText->size()));
+    const auto ip = DiscoveryReply::DottedText (sender);
+
+    int count = 0;
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        for (int i = 1; i <= results.count; ++i)
+            if (results.serials[static_cast<std::size_t> (i)] == serial)
+                return;
+
+        if (results.count >= maxDevices)
+            return;
+
+        count = ++results.count;
+        results.serials[static_cast<std::size_t> (count)] = serial;
+        results.ips[static_cast<std::size_t> (count)] = ip;
+        results.lastIp = ip;
+    }
+
+    if (globalData != nullptr)
+    {
+        globalData->SetBroadcastIp (count, ip);
+        globalData->broadcastDeviceCount = count;
+    }
+}
+
+std::string Broadcast::ReceiveDeviceMessage (std::string /*deviceIp*/)
+{
+    if (globalData == nullptr)
+        return {};
+
+    const int port = globalData->devicePort.load();
+    if (port <= 0 || port > 65535)
+        return {};
+
+    UdpSocket socket;
+    if (! socket.SetReceiveTimeout (messageWaitMs) || socket.Bind (port) != UdpSocket::BindResult::ok)
+        return {};
+
+    const auto datagram = socket.Receive (maxMessageBytes);
+    if (datagram.status != UdpSocket::ReceiveStatus::ok)
+        return {};
+
+    if (DiscoveryReply::DottedText (datagram.sender) != globalData->GetDeviceIp())
+        return {};
+
+    return DiscoveryReply::TextOf (datagram.bytes);
+}
+
+int Broadcast::GetFoundCount() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return results.count;
+}
+
+Broadcast::Serials Broadcast::GetFoundSerials() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return results.serials;
+}
+
+Broadcast::Ips Broadcast::GetFoundIps() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return results.ips;
+}
+
+std::string Broadcast::GetLastFoundIp() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return results.lastIp;
+}
+
+Broadcast::Results Broadcast::GetResults() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return results;
+}
+
+bool Broadcast::quitRequested() const { return globalData != nullptr && globalData->pleaseExit.load(); }
+
+bool Broadcast::sleepUnlessQuit (int milliseconds) const
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+    while (Clock::now() < end)
+    {
+        if (quitRequested())
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (std::min (milliseconds, 10)));
+    }
+    return ! quitRequested();
+}
+
+void Broadcast::log (int code, const juce::String& text, int line) const
+{
+    const auto module = globalData != nullptr ? globalData->getGlobalSettings().GetProductName() : std::string();
+    WriteLog (code, text, __FILE__, line, module);
 }

@@ -3,24 +3,105 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "platform/NetworkAdapters.h"
 
 class GlobalData;
+class UdpSocket;
 
-// UDP discovery of the devices and receiver of the connected device's messages.
-// Discovery and receiving come with the device-link work.
+// UDP discovery of the devices on every adapter's network, and the receiver of the
+// connected device's state messages.
+//
+// The results of the last discovery run are read by other threads while a run
+// writes them, so they are only handed out as copies.
 class Broadcast
 {
 public:
     static constexpr int maxDevices = 9;
+    static constexpr int discoveryPort = 4028;
+    static constexpr int greetingPort = 4029;
+    static constexpr const char* greeting = "Ciao Mac ist hier";
+    static constexpr std::size_t greetingLength = 17;
+    static constexpr std::size_t maxReplyBytes = 512;
+    static constexpr std::size_t maxMessageBytes = 2047;
+    static constexpr int replyQuietMs = 1000;
+    // A pass ends by this time even when datagrams never stop coming.
+    static constexpr int defaultPassDeadlineMs = 4000;
+    static constexpr int messageWaitMs = 50;
+    // Another process may hold the discovery port for its own pass; the retries outlast
+    // a pass that hears nothing for its quiet second.
+    static constexpr int bindAttempts = 10;
+    static constexpr int bindRetryMs = 250;
+
+    // Results of BroadcastOnInterface.
+    static constexpr int passFound = 1;
+    static constexpr int passReceiveFailed = -5;
+    static constexpr int passNoDevice = -6;
+    static constexpr int passSocketFailed = 10;
+
+    using Serials = std::array<juce::String, maxDevices + 1>;
+    using Ips = std::array<std::string, maxDevices + 1>;
+    using AdapterSource = std::function<std::vector<AdapterAddress>()>;
+
+    // Entries 1 to count are the devices of the last run, in the order they answered;
+    // entries above count still hold those of earlier runs.
+    struct Results
+    {
+        int count = 0;
+        Serials serials;
+        Ips ips;
+        std::string lastIp;
+    };
 
     Broadcast (const std::string& deviceShortName, GlobalData* globalData);
 
+    // Tests give a fixed adapter list; the default asks the system.
+    void SetAdapterSource (AdapterSource source);
+    // Tests only: a longer deadline shows that the quit flag, not the deadline, ended a pass.
+    void SetPassDeadlineForTests (int milliseconds) { passDeadlineMs = milliseconds; }
+
+    // One discovery run over every adapter; always 1. Runs of all instances in the
+    // process take turns.
+    int BroadcastToAllInterfaces();
+
+    // One discovery pass towards one broadcast address (host byte order); one of the
+    // pass results above.
+    int BroadcastOnInterface (std::uint32_t broadcastAddress);
+
+    // One state message from the connected device, or an empty text. The argument is
+    // not used: the sender is checked against the device address in GlobalData.
+    std::string ReceiveDeviceMessage (std::string deviceIp);
+
+    int GetFoundCount() const;
+    Serials GetFoundSerials() const;
+    Ips GetFoundIps() const;
+    std::string GetLastFoundIp() const;
+    Results GetResults() const;
+
 private:
-    std::array<juce::String, maxDevices + 1> foundSerials;
+    // False when the quit flag rose while another run had the turn.
+    bool waitForTurn (std::unique_lock<std::timed_mutex>& turn) const;
+    int runPass (std::uint32_t broadcastAddress);
+    bool bindDiscoveryPort (UdpSocket& socket);
+    void acceptReply (const std::string& datagram, std::uint32_t sender);
+    bool quitRequested() const;
+    bool sleepUnlessQuit (int milliseconds) const;
+    void log (int code, const juce::String& text, int line) const;
+
     GlobalData* globalData;
     std::string deviceShortName;
-    std::string lastFoundIp;
-    std::array<std::string, maxDevices + 1> foundIps;
-    int foundCount = 0;
+    std::atomic<int> passDeadlineMs { defaultPassDeadlineMs };
+
+    mutable std::mutex stateLock;
+    AdapterSource adapterSource;
+    Results results;
+
+    JUCE_DECLARE_NON_COPYABLE (Broadcast)
 };

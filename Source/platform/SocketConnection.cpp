@@ -1,0 +1,239 @@
+#include "platform/SocketConnection.h"
+
+#include <chrono>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+#if defined(_WIN32)
+using NativeHandle = SOCKET;
+using PollEntry = WSAPOLLFD;
+using IoLength = int;
+constexpr int sendFlags = 0;
+
+NativeHandle native (std::intptr_t handle) { return static_cast<NativeHandle> (handle); }
+int lastError() { return WSAGetLastError(); }
+bool isInterrupted (int error) { return error == WSAEINTR; }
+bool wouldBlock (int error) { return error == WSAEWOULDBLOCK; }
+bool connectInProgress (int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
+bool isRefused (int error) { return error == WSAECONNREFUSED; }
+int pollHandles (PollEntry* entries, unsigned long count, int timeoutMs) { return WSAPoll (entries, count, timeoutMs); }
+void closeHandle (NativeHandle handle) { ::closesocket (handle); }
+
+bool makeNonBlocking (NativeHandle handle)
+{
+    u_long nonBlocking = 1;
+    return ::ioctlsocket (handle, FIONBIO, &nonBlocking) == 0;
+}
+#else
+using NativeHandle = int;
+using PollEntry = pollfd;
+using IoLength = std::size_t;
+#if defined(MSG_NOSIGNAL)
+constexpr int sendFlags = MSG_NOSIGNAL;
+#else
+constexpr int sendFlags = 0; // SO_NOSIGPIPE is set on the socket instead
+#endif
+
+NativeHandle native (std::intptr_t handle) { return static_cast<NativeHandle> (handle); }
+int lastError() { return errno; }
+bool isInterrupted (int error) { return error == EINTR; }
+bool wouldBlock (int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool connectInProgress (int error) { return error == EINPROGRESS; }
+bool isRefused (int error) { return error == ECONNREFUSED; }
+int pollHandles (PollEntry* entries, nfds_t count, int timeoutMs) { return ::poll (entries, count, timeoutMs); }
+void closeHandle (NativeHandle handle) { ::close (handle); }
+
+bool makeNonBlocking (NativeHandle handle)
+{
+    const auto flags = ::fcntl (handle, F_GETFL, 0);
+    return flags != -1 && ::fcntl (handle, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsUntil (Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int> (left) : 0;
+}
+} // namespace
+
+bool SocketConnection::StartUp()
+{
+#if defined(_WIN32)
+    static const bool started = []
+    {
+        WSADATA data;
+        return WSAStartup (MAKEWORD (2, 2), &data) == 0;
+    }();
+    return started;
+#else
+    return true;
+#endif
+}
+
+void SocketConnection::Close() noexcept
+{
+    if (handle == invalidHandle)
+        return;
+
+    closeHandle (native (handle));
+    handle = invalidHandle;
+}
+
+SocketConnection::ConnectResult SocketConnection::Connect (const Ipv4& address, int port, int timeoutMs)
+{
+    Close();
+
+    const auto created = ::socket (AF_INET, SOCK_STREAM, IPPROTO_TCP);
+#if defined(_WIN32)
+    if (created == INVALID_SOCKET)
+        return ConnectResult::noSocket;
+#else
+    if (created < 0)
+        return ConnectResult::noSocket;
+#endif
+    handle = static_cast<std::intptr_t> (created);
+
+#if defined(SO_NOSIGPIPE)
+    const int on = 1;
+    ::setsockopt (created, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof (on));
+#endif
+
+    if (! makeNonBlocking (created))
+    {
+        Close();
+        return ConnectResult::modeFailed;
+    }
+
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons (static_cast<std::uint16_t> (port));
+    std::memcpy (&target.sin_addr, address.data(), address.size());
+
+    if (::connect (created, reinterpret_cast<const sockaddr*> (&target), sizeof (target)) == 0)
+        return ConnectResult::connected;
+
+    const auto error = lastError();
+    if (! connectInProgress (error))
+    {
+        Close();
+        return isRefused (error) ? ConnectResult::refused : ConnectResult::failed;
+    }
+
+    const auto ready = WaitUntilReady (false, timeoutMs);
+    if (ready <= 0)
+    {
+        Close();
+        return ready == 0 ? ConnectResult::timedOut : ConnectResult::failed;
+    }
+
+    // A refused connect also wakes the wait as "writable"; only the pending error tells.
+    int pending = 0;
+    socklen_t size = sizeof (pending);
+    if (::getsockopt (created, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*> (&pending), &size) != 0)
+        pending = lastError();
+
+    if (pending == 0)
+        return ConnectResult::connected;
+
+    Close();
+    return isRefused (pending) ? ConnectResult::refused : ConnectResult::failed;
+}
+
+int SocketConnection::WaitUntilReady (bool forReading, int timeoutMs) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs > 0 ? timeoutMs : 0);
+
+    for (;;)
+    {
+        PollEntry entry {};
+        entry.fd = native (handle);
+        entry.events = forReading ? POLLIN : POLLOUT;
+
+        const auto result = pollHandles (&entry, 1, millisecondsUntil (deadline));
+        if (result > 0)
+            return 1; // also for POLLERR / POLLHUP: the next call reports what happened
+        if (result == 0)
+            return 0;
+        if (! isInterrupted (lastError()))
+            return -1;
+    }
+}
+
+int SocketConnection::Send (const char* data, int length, int timeoutMs)
+{
+    if (! IsOpen() || data == nullptr || length <= 0)
+        return failed;
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs > 0 ? timeoutMs : 0);
+
+    for (;;)
+    {
+        const auto ready = WaitUntilReady (false, millisecondsUntil (deadline));
+        if (ready == 0)
+            return timedOut;
+        if (ready < 0)
+            return failed;
+
+        const auto sent = ::send (native (handle), data, static_cast<IoLength> (length), sendFlags);
+        if (sent > 0)
+            return static_cast<int> (sent);
+
+        const auto error = lastError();
+        if (sent < 0 && (wouldBlock (error) || isInterrupted (error)))
+        {
+            if (millisecondsUntil (deadline) == 0)
+                return timedOut;
+            continue;
+        }
+        return failed;
+    }
+}
+
+int SocketConnection::Receive (char* buffer, int capacity, int timeoutMs)
+{
+    if (! IsOpen() || buffer == nullptr || capacity <= 0)
+        return failed;
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs > 0 ? timeoutMs : 0);
+
+    for (;;)
+    {
+        const auto ready = WaitUntilReady (true, millisecondsUntil (deadline));
+        if (ready == 0)
+            return timedOut;
+        if (ready < 0)
+            return failed;
+
+        const auto received = ::recv (native (handle), buffer, static_cast<IoLength> (capacity), 0);
+        if (received > 0)
+            return static_cast<int> (received);
+        if (received == 0)
+            return peerClosed;
+
+        const auto error = lastError();
+        if (wouldBlock (error) || isInterrupted (error))
+        {
+            if (millisecondsUntil (deadline) == 0)
+                return timedOut;
+            continue;
+        }
+        return failed;
+    }
+}
