@@ -63,13 +63,7 @@ int TCPIP::GetSite (const std::string& page, bool singleReceive, std::string* re
         return emptyPage;
     }
 
-    std::string address;
-    TimeLimits limits;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        address = ip;
-        limits = timeLimits;
-    }
+    const auto [address, limits] = Snapshot();
 
     // Checked before anything is sent: a lenient parse would connect to another host,
     // and a line end in the address would end up in the Host header.
@@ -223,15 +217,15 @@ void TCPIP::SetIp (const std::string& address)
     ip = address;
 }
 
+std::pair<std::string, TCPIP::TimeLimits> TCPIP::Snapshot() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return { ip, timeLimits };
+}
+
 int TCPIP::TestConnection()
 {
-    std::string address;
-    TimeLimits limits;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        address = ip;
-        limits = timeLimits;
-    }
+    const auto [address, limits] = Snapshot();
 
     const auto target = DeviceProtocol::ParseIpv4 (address);
     if (! target || ! SocketConnection::StartUp())

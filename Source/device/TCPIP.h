@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 class GlobalData;
 class GlobalSettings;
@@ -84,6 +85,8 @@ public:
 
 private:
     TimeLimits CurrentLimits() const;
+    // The address and limits of one request, taken together under the lock.
+    std::pair<std::string, TimeLimits> Snapshot() const;
     bool QuitRequested() const;
     void Log (int code, const char* utf8Text, int line) const;
     int ReceiveOnce (SocketConnection& socket, std::string& reply, const TimeLimits& limits);

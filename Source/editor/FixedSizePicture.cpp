@@ -1,0 +1,20 @@
+#include "editor/FixedSizePicture.h"
+
+#include "editor/Scale.h"
+
+FixedSizePicture::FixedSizePicture (float width, float height) : baseWidth (width), baseHeight (height) {}
+
+FixedSizePicture::~FixedSizePicture() = default;
+
+void FixedSizePicture::SetImage (const juce::Image& newImage) { image.Set (newImage); }
+
+void FixedSizePicture::paint (juce::Graphics& g)
+{
+    const auto current = image.Get();
+
+    if (current.isNull())
+        return;
+
+    g.drawImage (current, 0, 0, ScaledLength (baseWidth, scale), ScaledLength (baseHeight, scale), 0, 0,
+                 current.getWidth(), current.getHeight());
+}
