@@ -1,6 +1,7 @@
 #include "core/QuellmarindovastrelProcessor.h"
 
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "BinaryData.h"
@@ -16,6 +17,8 @@
 #include "editor/Knob.h"
 #include "editor/MyImageButton.h"
 #include "editor/QuellmarindovastrelEditor.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetReplaceQuestion.h"
 
 namespace
 {
@@ -32,6 +35,9 @@ bool acceptsAnyValue (int index) noexcept
 }
 
 void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+constexpr int presetNotSavedLogCode = 150;
+constexpr int presetWriteFailedLogCode = 151;
 } // namespace
 
 //==============================================================================
@@ -48,7 +54,8 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
     globalData = std::make_unique<GlobalData> (*globalSettings);
     safeAndLoad = std::make_unique<SafeAndLoad> (globalData.get(), globalSettings.get());
     tcpip = std::make_unique<TCPIP> (globalData.get(), safeAndLoad.get(), globalSettings.get());
-    pluginCommunication = std::make_unique<PluginCommunication> (globalData.get(), tcpip.get(), safeAndLoad.get(), globalSettings.get());
+    pluginCommunication =
+        std::make_unique<PluginCommunication> (globalData.get(), tcpip.get(), safeAndLoad.get(), globalSettings.get());
     broadcast = std::make_unique<Broadcast> (globalSettings->GetDeviceShortName(), globalData.get());
 
     const auto offImage = DecodeButtonImage (BinaryData::ImageButtonOff_png, BinaryData::ImageButtonOff_pngSize);
@@ -58,6 +65,11 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
 
     imageButton1 = std::make_unique<MyImageButton> (onImage, offImage, globalData.get());
     imageButton2 = std::make_unique<MyImageButton> (onImage, offImage, globalData.get());
+    replaceQuestion = std::make_unique<PresetReplaceQuestion>();
+
+    // The first weak reference creates the shared record that all later ones copy; made
+    // here, a later one made on a host thread never races the message thread to create it.
+    [[maybe_unused]] const juce::WeakReference<QuellmarindovastrelProcessor> firstWeakReference (this);
 
     startTimer (timerIntervalMs);
     timerCallback();
@@ -79,6 +91,10 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // Sliders, buttons and timers are released on behalf of the message thread, as
     // the host may destroy the instance from its own thread.
     const juce::MessageManagerLock messageManagerLock;
+
+    // From here on, a deferred host restore or a late answer to the replace question
+    // finds no processor. Holding the lock, no such callback can be half-way through.
+    masterReference.clear();
 
     for (auto& knob : knobs)
         if (knob != nullptr)
@@ -131,15 +147,8 @@ bool QuellmarindovastrelProcessor::producesMidi() const { return false; }
 juce::AudioProcessorEditor* QuellmarindovastrelProcessor::createEditor()
 {
     CreateTheKnobs();
-    editor = new QuellmarindovastrelEditor (*this,
-                                            globalData.get(),
-                                            globalSettings.get(),
-                                            broadcast.get(),
-                                            &knobs,
-                                            tcpip.get(),
-                                            safeAndLoad.get(),
-                                            imageButton1.get(),
-                                            imageButton2.get());
+    editor = new QuellmarindovastrelEditor (*this, globalData.get(), globalSettings.get(), broadcast.get(), &knobs,
+                                            tcpip.get(), safeAndLoad.get(), imageButton1.get(), imageButton2.get());
     editorOpen = true;
     return editor;
 }
@@ -157,25 +166,44 @@ const juce::String QuellmarindovastrelProcessor::getProgramName (int) { return {
 void QuellmarindovastrelProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> QuellmarindovastrelProcessor::BuildKnobDocument() const
+KnobDocument QuellmarindovastrelProcessor::MakeKnobDocument() const
 {
-    auto root = std::make_unique<juce::XmlElement> ("Root");
+    return KnobDocument (globalSettings->GetKnobCount());
+}
+
+std::vector<float> QuellmarindovastrelProcessor::CurrentKnobValues() const
+{
+    // Off the message thread the sliders may be changing, and while a restore waits for
+    // the message thread they are out of date; the published copy is right in both cases.
+    bool useSliders = juce::MessageManager::existsAndIsLockedByCurrentThread();
+
+    if (useSliders)
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+        useSliders = ! waitingRestore.has_value();
+    }
+
+    std::vector<float> values;
 
     for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
     {
         const auto* knob = GetKnob (i);
-        const auto value = knob != nullptr ? static_cast<float> (knob->getValue()) : 0.0f;
-        root->createNewChildElement ("Knob" + juce::String (i))->addTextElement (FloatToString (value));
+
+        if (knob == nullptr)
+            values.push_back (0.0f);
+        else if (useSliders)
+            values.push_back (static_cast<float> (knob->getValue()));
+        else
+            values.push_back (publishedKnobValues[static_cast<size_t> (i)].load());
     }
 
-    return root;
+    return values;
 }
 
 void QuellmarindovastrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto root = BuildKnobDocument();
-    root->createNewChildElement ("AutoGain")->addTextElement (globalData->autoGain ? "1" : "0");
-    root->createNewChildElement ("DualMono")->addTextElement (globalData->dualMono ? "1" : "0");
+    const auto root =
+        MakeKnobDocument().BuildHostState (CurrentKnobValues(), globalData->autoGain, globalData->dualMono);
     copyXmlToBinary (*root, destData);
 }
 
@@ -197,77 +225,234 @@ void QuellmarindovastrelProcessor::setStateInformation (const void* data, int si
     if (root == nullptr)
         return;
 
-    CreateTheKnobs();
+    const auto document = MakeKnobDocument();
 
-    const auto knobIndexOf = [this] (const juce::XmlElement& child) {
-        const auto name = child.getTagName();
-        if (! name.startsWith ("Knob"))
-            return -1;
-        const auto digits = name.substring (4);
-        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 2)
-            return -1;
-        const auto index = digits.getIntValue();
-        return index < globalSettings->GetKnobCount() ? index : -1;
-    };
-
-    int zeroCount = 0;
-    for (const auto* child : root->getChildIterator())
-        if (knobIndexOf (*child) >= 0)
-            if (const auto value = StringToFloat (child->getAllSubText().toStdString()); value && *value <= 0.0f)
-                ++zeroCount;
-
-    if (globalData->zeroPreset && zeroCount > 18)
+    if (globalData->zeroPreset && document.IsEmptyPreset (*root))
     {
+        {
+            const std::lock_guard<std::mutex> lock (publishLock);
+            if (waitingRestore)
+                waitingRestore->fullSync = false;
+        }
+
         fullSyncPending = false;
         return;
     }
 
-    bool anyError = false;
+    const auto recall = document.Read (*root);
 
-    for (const auto* child : root->getChildIterator())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        const auto name = child->getTagName();
-        const auto text = child->getAllSubText();
-
-        if (name == "AutoGain")
-        {
-            globalData->autoGain = text == "1";
-            globalData->autoGainChanged = true;
-        }
-        else if (name == "DualMono")
-        {
-            if (text == "1")
-            {
-                globalData->dualMonoOnEditorRequest = true;
-                globalData->dualMono = true;
-                globalData->dualMonoOnRequest = true;
-            }
-            else
-            {
-                globalData->dualMonoOffEditorRequest = true;
-                globalData->dualMono = false;
-                globalData->dualMonoOffRequest = true;
-            }
-        }
-        else if (const auto index = knobIndexOf (*child); index >= 0)
-        {
-            const auto value = StringToFloat (text.toStdString());
-
-            if (! value)
-                continue;
-
-            if (*value < 0.0f || *value > 12.0f)
-                anyError = true;
-
-            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-            setParameter (index, *value);
-            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-            knobs[static_cast<size_t> (index)]->setValue (*value, juce::sendNotificationAsync);
-            publishedKnobValues[static_cast<size_t> (index)] = static_cast<float> (knobs[static_cast<size_t> (index)]->getValue());
-        }
+        ApplyWaitingRestore();
+        CreateTheKnobs();
+        ApplySwitchesAndParameters (recall);
+        SetRecalledSliders (recall.steps);
+        fullSyncPending = ! recall.anyError;
+        return;
     }
 
-    fullSyncPending = ! anyError;
+    // Some hosts restore on a thread of their own, where sliders must not be touched.
+    // The switches and the host parameters are atomics and are set now; the sliders
+    // wait for the message thread (a message, or else the next timer pass). Not under
+    // the message-manager lock instead: a host thread that waits for that lock while the
+    // message thread waits for the host (or for this processor's destructor) would
+    // never return. Until then the published values hold the recall, and nothing
+    // republishes the old sliders.
+    ApplySwitchesAndParameters (recall);
+
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+
+        if (! waitingRestore)
+            waitingRestore.emplace();
+
+        // Restores that wait together are applied in the order they came.
+        waitingRestore->steps.insert (waitingRestore->steps.end(), recall.steps.begin(), recall.steps.end());
+        waitingRestore->fullSync = ! recall.anyError;
+        PublishRecalledValues (recall);
+    }
+
+    juce::MessageManager::callAsync (
+        [processor = juce::WeakReference<QuellmarindovastrelProcessor> (this)]
+        {
+            if (auto* p = processor.get())
+                p->ApplyWaitingRestore();
+        });
+}
+
+void QuellmarindovastrelProcessor::ApplyWaitingRestore()
+{
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+        if (! waitingRestore)
+            return;
+    }
+
+    CreateTheKnobs();
+
+    // Held while the sliders are set, so a restore arriving meanwhile on a host thread
+    // publishes its values after these, not before.
+    const std::lock_guard<std::mutex> lock (publishLock);
+
+    if (! waitingRestore)
+        return;
+
+    SetRecalledSliders (waitingRestore->steps);
+    fullSyncPending = waitingRestore->fullSync;
+    waitingRestore.reset();
+}
+
+void QuellmarindovastrelProcessor::ApplySwitchesAndParameters (const KnobDocument::Recall& recall)
+{
+    using Kind = KnobDocument::Step::Kind;
+
+    for (const auto& step : recall.steps)
+    {
+        switch (step.kind)
+        {
+            case Kind::autoGain:
+                globalData->autoGain = step.on;
+                globalData->autoGainChanged = true;
+                break;
+
+            case Kind::dualMono:
+                if (step.on)
+                {
+                    globalData->dualMonoOnEditorRequest = true;
+                    globalData->dualMono = true;
+                    globalData->dualMonoOnRequest = true;
+                }
+                else
+                {
+                    globalData->dualMonoOffEditorRequest = true;
+                    globalData->dualMono = false;
+                    globalData->dualMonoOffRequest = true;
+                }
+                break;
+
+            case Kind::knob:
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                setParameter (step.knob, step.value);
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                break;
+        }
+    }
+}
+
+void QuellmarindovastrelProcessor::SetRecalledSliders (const std::vector<KnobDocument::Step>& steps)
+{
+    for (const auto& step : steps)
+    {
+        if (step.kind != KnobDocument::Step::Kind::knob)
+            continue;
+
+        auto& knob = *knobs[static_cast<size_t> (step.knob)];
+        knob.setValue (step.value, juce::sendNotificationAsync);
+        publishedKnobValues[static_cast<size_t> (step.knob)] = static_cast<float> (knob.getValue());
+    }
+}
+
+void QuellmarindovastrelProcessor::PublishRecalledValues (const KnobDocument::Recall& recall)
+{
+    for (const auto& step : recall.steps)
+        if (step.kind == KnobDocument::Step::Kind::knob)
+            if (const auto* knob = GetKnob (step.knob))
+            {
+                // What the slider will hold once the message thread sets it.
+                const juce::NormalisableRange<double> range (knob->getMinimum(), knob->getMaximum(),
+                                                             knob->getInterval());
+                publishedKnobValues[static_cast<size_t> (step.knob)] =
+                    static_cast<float> (range.snapToLegalValue (step.value));
+            }
+}
+
+//==============================================================================
+void QuellmarindovastrelProcessor::SetReplaceQuestion (std::unique_ptr<ReplaceQuestion> question)
+{
+    replaceQuestion = std::move (question);
+}
+
+bool QuellmarindovastrelProcessor::WritePresetFile (const juce::File& file)
+{
+    CreateTheKnobs();
+    const auto document = MakeKnobDocument().Build (CurrentKnobValues());
+
+    if (juce::String whyNot; ! PresetFile::Write (*document, file, whyNot))
+    {
+        WriteLog (presetWriteFailedLogCode, "Preset not saved, " + whyNot, __FILE__, __LINE__,
+                  globalSettings->GetProductName());
+        return false;
+    }
+
+    return true;
+}
+
+void QuellmarindovastrelProcessor::SavePreset()
+{
+    const auto path = globalData->GetPresetSavePath();
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || juce::File (path).isDirectory())
+    {
+        WriteLog (presetNotSavedLogCode, "Preset not saved, no file at \"" + path + "\"", __FILE__, __LINE__,
+                  globalSettings->GetProductName());
+        return;
+    }
+
+    const juce::File file (path);
+
+    if (! file.exists())
+    {
+        if (WritePresetFile (file))
+            globalData->presetListChanged = true;
+
+        return;
+    }
+
+    if (replaceQuestion != nullptr)
+    {
+        replaceQuestion->Ask (SafeCustomPreset_Callback { this, file });
+        globalData->presetListChanged = true;
+    }
+}
+
+void QuellmarindovastrelProcessor::SafeCustomPreset_Callback::operator() (int result) const
+{
+    if (result != 1)
+        return;
+
+    if (auto* p = processor.get())
+        p->WritePresetFile (file);
+}
+
+void QuellmarindovastrelProcessor::ImportPresetFile (const std::string& path)
+{
+    const auto text = juce::String::fromUTF8 (path.data(), static_cast<int> (path.size()));
+
+    if (text.isEmpty() || ! juce::File::isAbsolutePath (text))
+        return;
+
+    const auto root = PresetFile::Read (juce::File (text));
+
+    if (root == nullptr)
+        return;
+
+    CreateTheKnobs();
+    const auto document = MakeKnobDocument();
+
+    if (globalData->zeroPreset && document.IsEmptyPreset (*root))
+        return;
+
+    const auto recall = document.Read (*root);
+
+    // A host restore still waiting for the message thread came before this import.
+    ApplyWaitingRestore();
+    ApplySwitchesAndParameters (recall);
+    SetRecalledSliders (recall.steps);
+
+    // The changed sliders reach the device through the send step; a full synchronisation
+    // is for host restores only, and a doubtful import cancels one that is pending.
+    if (recall.anyError || recall.anyEmptyKnobText)
+        fullSyncPending = false;
 }
 
 //==============================================================================
@@ -313,9 +498,15 @@ void QuellmarindovastrelProcessor::setParameter (int index, float value)
     globalData->SetKnobValue (index, value);
 }
 
-const juce::String QuellmarindovastrelProcessor::getInputChannelName (int channel) const { return juce::String (channel + 1); }
+const juce::String QuellmarindovastrelProcessor::getInputChannelName (int channel) const
+{
+    return juce::String (channel + 1);
+}
 
-const juce::String QuellmarindovastrelProcessor::getOutputChannelName (int channel) const { return juce::String (channel + 1); }
+const juce::String QuellmarindovastrelProcessor::getOutputChannelName (int channel) const
+{
+    return juce::String (channel + 1);
+}
 
 bool QuellmarindovastrelProcessor::isInputChannelStereoPair (int) const { return true; }
 
@@ -324,6 +515,14 @@ bool QuellmarindovastrelProcessor::isOutputChannelStereoPair (int) const { retur
 //==============================================================================
 void QuellmarindovastrelProcessor::timerCallback()
 {
+    ApplyWaitingRestore();
+
+    if (GlobalData::Take (globalData->presetImportRequest))
+        ImportPresetFile (globalData->GetPresetImportPath());
+
+    if (GlobalData::Take (globalData->presetSaveRequest))
+        SavePreset();
+
     timerBusy = true;
     CreateTheKnobs();
     PublishKnobValues();
@@ -368,12 +567,22 @@ Knob* QuellmarindovastrelProcessor::GetKnob (int index) const noexcept
 
 void QuellmarindovastrelProcessor::sliderValueChanged (juce::Slider* slider)
 {
+    const std::lock_guard<std::mutex> lock (publishLock);
+
+    if (waitingRestore)
+        return;
+
     if (auto* knob = dynamic_cast<Knob*> (slider); knob != nullptr && knob->GetId() >= 0 && knob->GetId() < knobTotal)
         publishedKnobValues[static_cast<size_t> (knob->GetId())] = static_cast<float> (knob->getValue());
 }
 
-void QuellmarindovastrelProcessor::PublishKnobValues() noexcept
+void QuellmarindovastrelProcessor::PublishKnobValues()
 {
+    const std::lock_guard<std::mutex> lock (publishLock);
+
+    if (waitingRestore)
+        return;
+
     for (size_t i = 0; i < knobs.size(); ++i)
         if (knobs[i] != nullptr)
             publishedKnobValues[i] = static_cast<float> (knobs[i]->getValue());

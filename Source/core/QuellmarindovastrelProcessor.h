@@ -5,9 +5,13 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/WorkerThread.h"
+#include "presets/KnobDocument.h"
 
 class Broadcast;
 class GlobalData;
@@ -17,6 +21,7 @@ class MasterDeviceChecker;
 class MyImageButton;
 class PluginCommunication;
 class QuellmarindovastrelEditor;
+class ReplaceQuestion;
 class SafeAndLoad;
 class TCPIP;
 
@@ -82,10 +87,37 @@ public:
     // One timer pass; the framework timer calls it every 40 ms.
     void timerCallback() override;
 
+    //==============================================================================
+    // Writes the current knobs to GlobalData's preset save path; when a file is there
+    // already, asks first and writes when the answer is "Ok". Message thread.
+    void SavePreset();
+
+    // Applies the knobs of a preset file (the path as UTF-8 text). Message thread.
+    void ImportPresetFile (const std::string& path);
+
+    // Tests answer the replace question without a window.
+    void SetReplaceQuestion (std::unique_ptr<ReplaceQuestion> question);
+
+    // The answer to the replace question. It holds the file that was asked about, and
+    // a weak reference, so an answer that comes after the processor is gone does nothing.
+    struct SafeCustomPreset_Callback
+    {
+        juce::WeakReference<QuellmarindovastrelProcessor> processor;
+        juce::File file;
+
+        void operator() (int result) const;
+    };
+
 private:
     void sliderValueChanged (juce::Slider* slider) override;
-    void PublishKnobValues() noexcept;
-    std::unique_ptr<juce::XmlElement> BuildKnobDocument() const;
+    void PublishKnobValues();
+    std::vector<float> CurrentKnobValues() const;
+    KnobDocument MakeKnobDocument() const;
+    bool WritePresetFile (const juce::File& file);
+    void ApplySwitchesAndParameters (const KnobDocument::Recall& recall);
+    void SetRecalledSliders (const std::vector<KnobDocument::Step>& steps);
+    void PublishRecalledValues (const KnobDocument::Recall& recall);
+    void ApplyWaitingRestore();
     static juce::Image DecodeButtonImage (const char* data, int size);
 
     //==============================================================================
@@ -98,35 +130,50 @@ private:
     std::unique_ptr<Broadcast> broadcast;
     std::unique_ptr<MyImageButton> imageButton1, imageButton2;
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
+    std::unique_ptr<ReplaceQuestion> replaceQuestion;
     KnobArray knobs;
 
-    std::atomic<bool> receiveBusy{false};
+    std::atomic<bool> receiveBusy { false };
     std::string pendingKnobRequest;
-    std::atomic<bool> fullSyncPending{false};
-    std::atomic<bool> editorOpen{false};
+    std::atomic<bool> fullSyncPending { false };
+    std::atomic<bool> editorOpen { false };
     QuellmarindovastrelEditor* editor = nullptr;
     int emptyReceiveCount = 0;
-    std::atomic<bool> timerBusy{false};
-    std::array<float, 24> knobValues{};
-    std::array<float, 24> lastSentValues{};
-    std::array<std::array<float, 5>, 24> deviceTable{};
-    std::array<std::array<float, 5>, 24> appliedDeviceValues{};
+    std::atomic<bool> timerBusy { false };
+    std::array<float, 24> knobValues {};
+    std::array<float, 24> lastSentValues {};
+    std::array<std::array<float, 5>, 24> deviceTable {};
+    std::array<std::array<float, 5>, 24> appliedDeviceValues {};
     float compNeedle1 = 0.0f, compNeedle2 = 0.0f;
     float compNeedle1Passed = 0.0f, compNeedle2Passed = 0.0f;
     int lastMode = 0;
     float clipPassed = 0.0f;
     int clipValue = 0;
-    std::array<float, 24> controlStep{};
-    std::atomic<bool> knobsCreated{false};
-    std::atomic<bool> deviceMessageSeen{false};
-    std::atomic<bool> findDeviceStarted{false};
+    std::array<float, 24> controlStep {};
+    std::atomic<bool> knobsCreated { false };
+    std::atomic<bool> deviceMessageSeen { false };
+    std::atomic<bool> findDeviceStarted { false };
     int sendQueueCount = 0;
     int inputRefreshCountdown = 0;
     int imageButtonHold = 0;
 
-    // What the host reads through getParameter, possibly on its audio thread:
-    // a copy of the slider values that the message thread keeps current.
-    std::array<std::atomic<float>, knobTotal> publishedKnobValues{};
+    // What the host reads through getParameter, possibly on its audio thread: a copy of
+    // the slider values that the message thread keeps current (and a host restore made
+    // off the message thread sets ahead of the sliders).
+    std::array<std::atomic<float>, knobTotal> publishedKnobValues {};
+
+    // Host restores whose sliders wait for the message thread. While one waits, the
+    // published values hold it and the old sliders are not republished.
+    struct WaitingRestore
+    {
+        std::vector<KnobDocument::Step> steps;
+        bool fullSync = false;
+    };
+    mutable std::mutex publishLock;
+    std::optional<WaitingRestore> waitingRestore;
+
+    // The destructor clears it under the message-manager lock, before it takes anything apart.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuellmarindovastrelProcessor)
 
     // Declared last: destroyed (and so joined) before anything its body may use.
     WorkerThread findDeviceWorker;

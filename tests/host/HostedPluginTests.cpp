@@ -602,6 +602,80 @@ TEST_P (HostedPlugin, SurvivesCorruptStateAndKeepsItsOwn)
     instance->releaseResources();
 }
 
+// The session document with its first `zeros` knobs at "0".
+juce::XmlElement sessionWithZeros (int zeros)
+{
+    auto document = makeSessionDocument();
+
+    for (int i = 0; i < zeros; ++i)
+        document.getChildElement (i)->getFirstChildElement()->setText ("0");
+
+    return document;
+}
+
+TEST_P (HostedPlugin, IgnoresARecallWithNearlyEveryKnobAtZero)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    restore (*instance, deliveringToPlugin (*instance, toPluginState (makeSessionDocument())));
+    pumpMessages (100);
+    const auto session = hostState (*instance);
+    ASSERT_TRUE (holdsSessionValues (pluginDocument (format(), session).get()));
+
+    // The "ZeroPreset" setting is on in a fresh user folder.
+    for (const int zeros : { 20, 19 })
+    {
+        restore (*instance, deliveringToPlugin (*instance, toPluginState (sessionWithZeros (zeros))));
+        pumpMessages (100);
+        EXPECT_EQ (hostState (*instance), session) << zeros << " zeros were applied";
+    }
+
+    restore (*instance, deliveringToPlugin (*instance, toPluginState (sessionWithZeros (18))));
+    pumpMessages (100);
+    const auto applied = pluginDocument (format(), hostState (*instance));
+    ASSERT_TRUE (isKnobDocument (applied.get()));
+    EXPECT_EQ (applied->getChildElement (17)->getAllSubText(), "0");
+    EXPECT_EQ (applied->getChildElement (18)->getAllSubText(), juce::String (sessionKnobValue (18)));
+}
+
+// Without a host run loop, the plug-in's message thread is its own, so these restores
+// arrive off it, and the sliders follow a moment later.
+TEST_P (HostedPlugin, AStateSavedRightAfterARestoreIsTheRestoredOne)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        restore (*instance, deliveringToPlugin (*instance, toPluginState (sessionWithZeros (round % 2 == 0 ? 0 : 5))));
+        const auto saved = pluginDocument (format(), hostState (*instance));
+        ASSERT_TRUE (isKnobDocument (saved.get()));
+        EXPECT_EQ (saved->getChildElement (0)->getAllSubText(), round % 2 == 0 ? "0.01" : "0");
+        EXPECT_EQ (saved->getChildElement (19)->getAllSubText(), "7");
+        pumpMessages (20);
+    }
+}
+
+TEST_P (HostedPlugin, AnInstanceDestroyedRightAfterARestoreGoesQuietly)
+{
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        SCOPED_TRACE (testing::Message() << "cycle " << cycle);
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+
+        restore (*instance, deliveringToPlugin (*instance, toPluginState (makeSessionDocument())));
+        instance.reset();
+        pumpMessages (20);
+    }
+
+    auto survivor = load();
+    ASSERT_NE (survivor, nullptr);
+    EXPECT_TRUE (isKnobDocument (pluginDocument (format(), hostState (*survivor)).get()));
+}
+
 TEST_P (HostedPlugin, TwoInstancesLiveSideBySide)
 {
     auto first = load();
