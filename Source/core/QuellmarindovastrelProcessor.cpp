@@ -6,6 +6,7 @@
 
 #include "BinaryData.h"
 #include "core/Conversions.h"
+#include "core/DeviceMessageParser.h"
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
 #include "core/SafeAndLoad.h"
@@ -596,3 +597,42 @@ juce::Image QuellmarindovastrelProcessor::DecodeButtonImage (const char* data, i
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QuellmarindovastrelProcessor(); }
+
+//==============================================================================
+void QuellmarindovastrelProcessor::ParseDeviceMessage (std::string text)
+{
+    const auto parsed = DeviceMessageParser::Parse (text);
+
+    // A text without "{" carries no table; an all-zero table must not replace a real one.
+    if (! parsed.hasTable)
+        return;
+
+    // Data first, then the flags that tell readers it is there.
+    {
+        const std::lock_guard<std::mutex> lock (deviceTableLock);
+        for (size_t c = 0; c < parsed.table.size(); ++c)
+            deviceTable[c] = parsed.table[c];
+    }
+
+    if (parsed.needle1)
+        compNeedle1 = *parsed.needle1;
+    if (parsed.needle2)
+        compNeedle2 = *parsed.needle2;
+    if (parsed.clip)
+        clipValue = *parsed.clip;
+
+    if (parsed.mode != ParsedDeviceMessage::noMode && parsed.mode != lastMode.load())
+    {
+        lastMode = parsed.mode;
+        globalData->SetMode (parsed.mode);
+    }
+
+    deviceTableValid = true;
+    deviceMessageSeen = true;
+}
+
+QuellmarindovastrelProcessor::DeviceTable QuellmarindovastrelProcessor::GetDeviceTable() const
+{
+    const std::lock_guard<std::mutex> lock (deviceTableLock);
+    return deviceTable;
+}

@@ -92,6 +92,21 @@ public:
     // already, asks first and writes when the answer is "Ok". Message thread.
     void SavePreset();
 
+    using DeviceTable = std::array<std::array<float, 5>, 24>;
+
+    // Reads one device state message (a datagram or the "/info" reply) into the device
+    // table, the mode, the needles and the clip value. Any thread; never two at once.
+    void ParseDeviceMessage (std::string text);
+
+    // A copy of the device table; valid once a message with a table was parsed.
+    DeviceTable GetDeviceTable() const;
+    bool IsDeviceTableValid() const noexcept { return deviceTableValid.load(); }
+    bool IsDeviceMessageSeen() const noexcept { return deviceMessageSeen.load(); }
+    float GetCompNeedle1() const noexcept { return compNeedle1.load(); }
+    float GetCompNeedle2() const noexcept { return compNeedle2.load(); }
+    int GetClipValue() const noexcept { return clipValue.load(); }
+    int GetLastMode() const noexcept { return lastMode.load(); }
+
     // Applies the knobs of a preset file (the path as UTF-8 text). Message thread.
     void ImportPresetFile (const std::string& path);
 
@@ -142,13 +157,16 @@ private:
     std::atomic<bool> timerBusy { false };
     std::array<float, 24> knobValues {};
     std::array<float, 24> lastSentValues {};
-    std::array<std::array<float, 5>, 24> deviceTable {};
+    // Written whole by the receive worker, read by the message thread: behind a lock.
+    mutable std::mutex deviceTableLock;
+    DeviceTable deviceTable {};
+    std::atomic<bool> deviceTableValid { false };
     std::array<std::array<float, 5>, 24> appliedDeviceValues {};
-    float compNeedle1 = 0.0f, compNeedle2 = 0.0f;
+    std::atomic<float> compNeedle1 { 0.0f }, compNeedle2 { 0.0f };
     float compNeedle1Passed = 0.0f, compNeedle2Passed = 0.0f;
-    int lastMode = 0;
+    std::atomic<int> lastMode { 0 };
     float clipPassed = 0.0f;
-    int clipValue = 0;
+    std::atomic<int> clipValue { 0 };
     std::array<float, 24> controlStep {};
     std::atomic<bool> knobsCreated { false };
     std::atomic<bool> deviceMessageSeen { false };
