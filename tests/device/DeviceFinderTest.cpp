@@ -13,6 +13,7 @@
 #include "device/DeviceFinder.h"
 #include "device/DeviceInfoReader.h"
 #include "device/TCPIP.h"
+#include "support/ScriptedPeer.h"
 
 namespace
 {
@@ -81,31 +82,13 @@ class ScriptedDevice
 public:
     using Script = std::map<std::string, std::vector<std::string>>;
 
-    ScriptedDevice (const std::string& address, Script replies) : script (std::move (replies))
+    ScriptedDevice (const std::string& address, Script replies)
+        : script (std::move (replies)),
+          peer (address, 80, 8, [this] (int connection, const std::atomic<bool>&) { Answer (connection); })
     {
-        listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
-
-        sockaddr_in local {};
-        local.sin_family = AF_INET;
-        local.sin_port = htons (80);
-        listening = ::inet_pton (AF_INET, address.c_str(), &local.sin_addr) == 1 &&
-                    ::bind (listener, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0 &&
-                    ::listen (listener, 8) == 0;
-        if (listening)
-            thread = std::thread ([this] { Serve(); });
     }
 
-    ~ScriptedDevice()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-        ::close (listener);
-    }
-
-    bool IsListening() const { return listening; }
+    bool IsListening() const { return peer.IsListening(); }
 
     std::vector<std::string> Paths() const
     {
@@ -114,21 +97,6 @@ public:
     }
 
 private:
-    void Serve()
-    {
-        while (! stop)
-        {
-            pollfd entry { listener, POLLIN, 0 };
-            if (::poll (&entry, 1, 20) <= 0)
-                continue;
-            const auto connection = ::accept (listener, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            Answer (connection);
-            ::close (connection);
-        }
-    }
-
     void Answer (int connection)
     {
         std::string request;
@@ -176,10 +144,7 @@ private:
     Script script;
     std::map<std::string, std::size_t> answered;
     std::vector<std::string> paths;
-    int listener = -1;
-    bool listening = false;
-    std::atomic<bool> stop { false };
-    std::thread thread;
+    ScriptedPeer peer; // last: it answers until it is destroyed, using the members above
 };
 
 // One device of a set-up: the emulator with a fault, or a scripted device.
