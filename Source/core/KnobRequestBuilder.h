@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Writes the request texts that set device controls. "/knob?" C1 "/" V1 "/" C2 "/" V2 ...:
+// the first value with six significant digits, every further one truncated toward zero.
+class KnobRequestBuilder
+{
+public:
+    struct ControlValue
+    {
+        int control = 0;
+        float value = 0.0f; // already in the control's own range
+    };
+
+    // Pairs in queue order; a control may appear twice. Non-finite values are left out,
+    // the device must never read "nan" or "inf". Empty text when nothing is left.
+    static std::string KnobRequest (const std::vector<ControlValue>& pairs);
+
+    // "/knob?7/" and the brightness truncated; empty for NaN.
+    static std::optional<std::string> BrightnessRequest (float brightness);
+
+    // "/balance?" and the balance with six significant digits; empty when not finite.
+    static std::optional<std::string> BalanceRequest (float balance);
+};
