@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/KnobSendQueue.h"
+#include "core/SendRateLimit.h"
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
 
@@ -88,6 +90,22 @@ public:
     void timerCallback() override;
 
     //==============================================================================
+    // The device side of a timer pass. Message thread, except ReceiveDeviceMessage,
+    // which also runs on the receive worker (never two at once).
+    void RefreshDeviceInfo();
+    std::string GetSerialFromDevice();
+    int GetDevicePort();
+    void StoreKnobValues();
+    int SendChangedKnobs();
+    void SendAllKnobs();
+    void LoadKnobsFromDevice();
+    void ReceiveDeviceMessage();
+
+    bool IsReceiveBusy() const noexcept { return receiveBusy.load(); }
+    // True once every knob request built so far has been handed to the device.
+    bool AreKnobRequestsSent() const { return sendQueue.IsIdle(); }
+
+    //==============================================================================
     // Writes the current knobs to GlobalData's preset save path; when a file is there
     // already, asks first and writes when the answer is "Ok". Message thread.
     void SavePreset();
@@ -135,6 +153,17 @@ private:
     void ApplyWaitingRestore();
     static juce::Image DecodeButtonImage (const char* data, int size);
 
+    void TimerPass();
+    void CheckerStep();
+    void StartFindDevice();
+    bool TakeReceive() noexcept;
+    void BuildAndSendKnobRequest (const std::vector<int>& queue);
+    void SendNow (const std::string& request);
+    void delegatorFindDevice();
+    void delegatorReceive();
+    void delegatorSend (const std::string& request);
+    void Log (int code, const juce::String& text, int line) const;
+
     //==============================================================================
     // Declared first so that everything that borrows them is destroyed before them.
     std::unique_ptr<GlobalSettings> globalSettings;
@@ -153,7 +182,7 @@ private:
     std::atomic<bool> fullSyncPending { false };
     std::atomic<bool> editorOpen { false };
     QuellmarindovastrelEditor* editor = nullptr;
-    int emptyReceiveCount = 0;
+    std::atomic<int> emptyReceiveCount { 0 };
     std::atomic<bool> timerBusy { false };
     std::array<float, 24> knobValues {};
     std::array<float, 24> lastSentValues {};
@@ -175,6 +204,15 @@ private:
     int inputRefreshCountdown = 0;
     int imageButtonHold = 0;
 
+    // Each instance follows its own device's mode.
+    int lastModeSeen = 0;
+    SendRateLimit sendRateLimit;
+    // Switches (image button, Auto Gain, High Gain, dual mono) that the rate limit held
+    // back; they go out with the next request instead of being lost.
+    std::vector<int> heldSwitches;
+    // Host changes taken while no editor showed them, not yet carried by a request.
+    std::array<bool, 24> hostChangeUnsent {};
+
     // What the host reads through getParameter, possibly on its audio thread: a copy of
     // the slider values that the message thread keeps current (and a host restore made
     // off the message thread sets ahead of the sliders).
@@ -193,7 +231,9 @@ private:
     // The destructor clears it under the message-manager lock, before it takes anything apart.
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuellmarindovastrelProcessor)
 
-    // Declared last: destroyed (and so joined) before anything its body may use.
+    // Declared last: destroyed (and so joined) before anything their bodies may use.
+    KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); } };
+    WorkerThread receiveWorker;
     WorkerThread findDeviceWorker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellmarindovastrelProcessor)

@@ -1,0 +1,447 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GlobalData.h"
+#include "core/QuellmarindovastrelProcessor.h"
+#include "core/SafeAndLoad.h"
+#include "editor/Knob.h"
+#include "emulator/DeviceEmulator.h"
+#include "support/NetworkSandbox.h"
+#include "unit/TempFolders.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const std::string deviceAddress = "127.0.3.1";
+constexpr int statePort = 4130;
+
+// What the host hears through the framework's parameter notifications.
+class HostListener : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        changes.emplace_back (index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    bool Heard (int index, std::function<bool (float)> valueMatches = nullptr) const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& [i, v] : changes)
+            if (i == index && (valueMatches == nullptr || valueMatches (v)))
+                return true;
+        return false;
+    }
+
+    bool AnyNonFinite() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& change : changes)
+            if (! std::isfinite (change.second))
+                return true;
+        return false;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::pair<int, float>> changes;
+};
+
+// A processor wired to an emulated device on 127.0.3.1. The test thread is the message
+// thread and runs the timer passes itself, as the framework's timer would.
+class ProcessorLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PRIVATE_NETWORK();
+
+        emulator::DeviceConfig config;
+        config.address = deviceAddress;
+        config.statePort = statePort;
+        config.stateIntervalMs = 20;
+        device = std::make_unique<emulator::DeviceEmulator> (config);
+        ASSERT_TRUE (device->Start()) << device->LastError();
+    }
+
+    void TearDown() override
+    {
+        processors.clear();
+        device.reset();
+        LogDetail::ResetLogFileNameForTests();
+    }
+
+    QuellmarindovastrelProcessor& MakeProcessor()
+    {
+        processors.push_back (std::make_unique<QuellmarindovastrelProcessor>());
+        auto& p = *processors.back();
+        p.addListener (&host);
+        return p;
+    }
+
+    // What the search or the mailbox leaves behind once it found the device.
+    static void Connect (QuellmarindovastrelProcessor& p)
+    {
+        auto& data = p.GetGlobalData();
+        data.SetIP (deviceAddress);
+        data.deviceInfoRefreshRequest = true;
+        data.SetDeviceConnected();
+    }
+
+    static void Pass (QuellmarindovastrelProcessor& p, int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            p.timerCallback();
+            std::this_thread::sleep_for (5ms);
+        }
+    }
+
+    // Runs passes until the condition holds; false after 10 s, so a fault fails instead of hanging.
+    static bool PassUntil (QuellmarindovastrelProcessor& p, const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            Pass (p);
+        }
+        return true;
+    }
+
+    // Connected, the device's table loaded, and the switches that every load sends back
+    // delivered; the request log starts empty.
+    void ConnectAndSettle (QuellmarindovastrelProcessor& p)
+    {
+        Connect (p);
+        ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
+        ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() == 1 && p.AreKnobRequestsSent(); }));
+        EXPECT_EQ (KnobRequests().front(), "/knob?5/0/22/0");
+        device->ClearRequests();
+    }
+
+    // The paths of the "/knob?" requests that reached the device, oldest first.
+    std::vector<std::string> KnobRequests() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& request : device->Requests())
+        {
+            const auto start = request.find (' ') + 1;
+            const auto path = request.substr (start, request.find (' ', start) - start);
+            if (path.rfind ("/knob?", 0) == 0)
+                paths.push_back (path);
+        }
+        return paths;
+    }
+
+    static float KnobValue (QuellmarindovastrelProcessor& p, int index)
+    {
+        return static_cast<float> (p.GetKnob (index)->getValue());
+    }
+
+    TempFolders folders;
+    HostListener host;
+    std::unique_ptr<emulator::DeviceEmulator> device;
+    std::vector<std::unique_ptr<QuellmarindovastrelProcessor>> processors;
+};
+
+TEST_F (ProcessorLink, HostChangesReachTheDeviceAsKnobRequestsAtMostOneEvery100ms)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    // Output L at 0.75 on a control of -20..20.
+    p.setParameter (3, 0.75f);
+    // Stops right after the pass that built the request, so what follows is within its 100 ms.
+    ASSERT_TRUE (PassUntil (p, [&] { return ! p.AreKnobRequestsSent() || ! KnobRequests().empty(); }));
+
+    // Both changes come within the 100 ms after that request: one request carries both,
+    // the first value in full, the second truncated.
+    p.setParameter (0, 0.25f);
+    Pass (p);
+    p.setParameter (11, 0.755f);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
+    Pass (p, 10);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?2/-10/18/10" }));
+    EXPECT_EQ (device->GetControl (3).value, 10);
+    EXPECT_EQ (device->GetControl (18).value, 10);
+}
+
+TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSentLater)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    p.setParameter (3, 0.75f);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! p.AreKnobRequestsSent() || ! KnobRequests().empty(); }));
+    // Within the 100 ms: held back, not dropped.
+    data.SetHighGain (true);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
+    EXPECT_EQ (KnobRequests().back(), "/knob?22/1");
+
+    // Four passes after High Gain the host hears about both input knobs again.
+    EXPECT_TRUE (PassUntil (p, [&] { return host.Heard (0) && host.Heard (9); }));
+
+    device->ClearRequests();
+    data.SetImageButtonState (1);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! KnobRequests().empty(); }));
+    // A second change within the hold waits for its end instead of being lost.
+    data.SetImageButtonState (0);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?14/1", "/knob?14/0" }));
+}
+
+TEST_F (ProcessorLink, DualMonoOnWithModeThreeSendsTheModePlusTwelve)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    p.GetKnob (2)->setValue (3.0, juce::dontSendNotification);
+    p.GetGlobalData().SetDualMonoOn();
+    ASSERT_TRUE (PassUntil (p, [&] { return ! KnobRequests().empty(); }));
+    // Queued by the changed knob and by the switch: both pairs carry the dual-mono mode.
+    EXPECT_EQ (KnobRequests().front(), "/knob?10/15/10/15");
+    ASSERT_TRUE (PassUntil (p, [&] { return p.AreKnobRequestsSent(); }));
+    EXPECT_EQ (device->GetControl (10).value, 15);
+}
+
+TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
+{
+    struct Case
+    {
+        int deviceMode;
+        float modeKnob;
+        bool dualMono;
+    } const cases[] = { { 12, 0.0f, true }, { 11, 11.0f, false }, { 15, 3.0f, true } };
+
+    for (const auto& c : cases)
+    {
+        device->SetControl (10, { c.deviceMode, 23, 0, 0, 0 });
+        device->SetControl (3, { 10, 20, -20, 0, 0 });
+        auto& p = MakeProcessor();
+        Connect (p);
+        ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); })) << c.deviceMode;
+        Pass (p);
+
+        EXPECT_EQ (KnobValue (p, 2), c.modeKnob) << c.deviceMode;
+        EXPECT_EQ (p.GetGlobalData().dualMono.load(), c.dualMono) << c.deviceMode;
+        EXPECT_EQ (c.dualMono ? p.GetGlobalData().dualMonoOnEditorRequest.load()
+                              : p.GetGlobalData().dualMonoOffEditorRequest.load(),
+                   true)
+            << c.deviceMode;
+        EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f) << c.deviceMode;
+        EXPECT_TRUE (host.Heard (3, [] (float v) { return std::abs (v - 0.75f) < 1e-6f; })) << c.deviceMode;
+
+        // The load sends nothing back but the two gain switches: the mode stays as it is.
+        ASSERT_TRUE (PassUntil (p, [&] { return ! KnobRequests().empty() && p.AreKnobRequestsSent(); }));
+        Pass (p, 5);
+        EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/0/22/0" })) << c.deviceMode;
+        EXPECT_EQ (device->GetControl (10).value, c.deviceMode);
+
+        processors.clear();
+        device->ClearRequests();
+    }
+}
+
+TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    device->TurnOnPanel (3, 10);
+    ASSERT_TRUE (PassUntil (p, [&] { return data.manualOverwriteFlags[3].load(); }));
+    EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.75f; }));
+    EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
+    EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f);
+
+    // A mode turned on the panel in dual mono puts the mode itself on the knob, not 12..23.
+    device->TurnOnPanel (10, 17);
+    EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 2) == 5.0f; }));
+    EXPECT_TRUE (data.dualMono.load());
+
+    // A control whose range is empty gives the knob and the host nothing, not NaN or inf.
+    const auto before = KnobValue (p, 4);
+    device->SetControl (8, { 5, 5, 5, 0, 1 });
+    Pass (p, 20);
+    EXPECT_EQ (KnobValue (p, 4), before);
+    EXPECT_FALSE (host.AnyNonFinite());
+
+    // Nothing of this goes back to the device.
+    EXPECT_EQ (KnobRequests(), std::vector<std::string>());
+}
+
+TEST_F (ProcessorLink, AHostStateRestoredIntoAFreshInstanceIsOneFullSynchronisation)
+{
+    juce::MemoryBlock state;
+    {
+        auto& saved = MakeProcessor();
+        saved.setParameter (3, 0.75f);
+        saved.GetKnob (3)->setValue (0.75);
+        saved.GetKnob (0)->setValue (0.25);
+        saved.getStateInformation (state);
+        processors.clear();
+    }
+
+    auto& p = MakeProcessor();
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_TRUE (p.IsFullSyncPending());
+    Connect (p);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending() && p.IsDeviceMessageSeen(); }));
+    Pass (p, 25);
+    ASSERT_TRUE (PassUntil (p, [&] { return p.AreKnobRequestsSent(); }));
+
+    const auto requests = KnobRequests();
+    ASSERT_EQ (requests.size(), 1u) << (requests.empty() ? "" : requests.back());
+    EXPECT_EQ (requests.front().rfind ("/knob?2/-10/0/", 0), 0u) << requests.front();
+    EXPECT_NE (requests.front().find ("/3/10/"), std::string::npos) << requests.front();
+    EXPECT_EQ (device->GetControl (3).value, 10);
+}
+
+TEST_F (ProcessorLink, ASilentUnreachableDeviceIsMarkedLostAndTheNextConnectionLoadsAgain)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+    data.layoutRefreshRequest = false;
+
+    device->SetStateFault (emulator::StateFault::silence);
+    device->SetHttpFault (emulator::HttpFault::noListener);
+
+    ASSERT_TRUE (PassUntil (p, [&] { return ! data.deviceConnected.load(); }));
+    EXPECT_TRUE (data.layoutRefreshRequest.load());
+
+    // It comes back with another value: the next connection loads it into the knob.
+    device->SetControl (3, { -10, 20, -20, 0, 0 });
+    device->SetHttpFault (emulator::HttpFault::none);
+    device->SetStateFault (emulator::StateFault::none);
+    Connect (p);
+    EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.25f; }));
+}
+
+TEST_F (ProcessorLink, NothingIsMappedOrSentBeforeTheDeviceSendsATable)
+{
+    device->SetStateFault (emulator::StateFault::silence);
+    auto& p = MakeProcessor();
+    Connect (p);
+    p.setParameter (3, 0.75f);
+    Pass (p, 15);
+
+    EXPECT_FALSE (p.IsDeviceMessageSeen());
+    EXPECT_EQ (KnobValue (p, 3), 0.0f);
+    EXPECT_FALSE (host.AnyNonFinite());
+    EXPECT_TRUE (KnobRequests().empty());
+    // The device still answers, so the link test after the silence keeps the link.
+    EXPECT_TRUE (p.GetGlobalData().deviceConnected.load());
+
+    // Once a table comes, the device's value wins over the change made before it, and
+    // later host changes go out mapped into it.
+    device->SetStateFault (emulator::StateFault::none);
+    ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
+    Pass (p);
+    EXPECT_EQ (KnobValue (p, 3), 0.5f);
+    p.setParameter (3, 0.75f);
+    EXPECT_TRUE (PassUntil (p,
+                            [&]
+                            {
+                                const auto requests = KnobRequests();
+                                return std::find (requests.begin(), requests.end(), "/knob?3/10") != requests.end();
+                            }));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/0/22/0", "/knob?3/10" }));
+}
+
+TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    // Silent, so every receive takes its whole 50 ms wait.
+    device->SetStateFault (emulator::StateFault::silence);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsReceiveBusy(); }));
+    Pass (p);
+    ASSERT_TRUE (p.IsReceiveBusy());
+
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    p.timerCallback();
+    EXPECT_TRUE (p.IsFullSyncPending());
+    EXPECT_TRUE (KnobRequests().empty());
+
+    ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending(); }));
+    EXPECT_EQ (KnobRequests().size(), 1u);
+}
+
+TEST_F (ProcessorLink, AFullSynchronisationWithoutAnyTableSendsNothingAndStaysPending)
+{
+    device->SetStateFault (emulator::StateFault::silence);
+    device->SetHttpFault (emulator::HttpFault::notFoundInfo);
+
+    juce::MemoryBlock state;
+    auto& p = MakeProcessor();
+    // A state of mostly zero knobs is taken as no state at all.
+    for (int knob = 0; knob < 16; ++knob)
+        p.GetKnob (knob)->setValue (0.5);
+    p.getStateInformation (state);
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_TRUE (p.IsFullSyncPending());
+    Connect (p);
+    Pass (p, 2);
+
+    EXPECT_TRUE (p.IsFullSyncPending());
+    EXPECT_TRUE (KnobRequests().empty());
+    EXPECT_FALSE (p.IsReceiveBusy());
+}
+
+TEST_F (ProcessorLink, TheMasterSearchesOnceAndThenFollowsTheDevice)
+{
+    auto& p = MakeProcessor();
+    auto& data = p.GetGlobalData();
+    // What an earlier session of the first instance would have saved.
+    data.instanceNumber = 1;
+    ASSERT_EQ (SafeAndLoad (&data, &p.GetGlobalSettings()).SafeFiles ("IP", deviceAddress), 1);
+    data.SetSerial (device->Config().serial);
+    data.isMaster = true;
+
+    ASSERT_TRUE (PassUntil (p, [&] { return data.deviceConnected.load() && data.deviceFinderBusy.load() == 0; }));
+    EXPECT_EQ (data.devicePort.load(), statePort);
+    ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
+
+    device->TurnOnPanel (3, 10);
+    EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.75f; }));
+    EXPECT_TRUE (data.checkerCreated.load());
+}
+
+TEST_F (ProcessorLink, BrightnessAndBalanceGoOutAtOnceAndTheBrightnessFollowsTheDevice)
+{
+    device->SetControl (7, { 30, 100, 0, 0, 0 });
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    Pass (p);
+    EXPECT_EQ (data.brightness.load(), 30.0f);
+    EXPECT_EQ (data.brightnessMax.load(), 100.0f);
+
+    data.SetBrightness (55.7f);
+    data.SetBalance (-0.25f);
+    ASSERT_TRUE (PassUntil (p, [&] { return device->GetBalance() == -0.25f; }));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?7/55" }));
+    EXPECT_EQ (device->GetControl (7).value, 55);
+}
+} // namespace
