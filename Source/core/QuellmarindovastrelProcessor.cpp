@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "BinaryData.h"
-#include "core/BalanceReply.h"
+#include "device/DeviceProtocol.h"
 #include "core/Conversions.h"
 #include "core/DeviceMessageParser.h"
 #include "core/DeviceSwitches.h"
@@ -940,7 +940,7 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
 
     std::string reply;
     if (tcpip->GetSite ("/balance", true, &reply) == TCPIP::success)
-        if (const auto balance = BalanceReply::Read (reply))
+        if (const auto balance = DeviceProtocol::BalanceFromReply (reply))
             globalData->balance = *balance;
 
     globalData->autoGain = DeviceSwitches::AutoGainFromDevice (table, true);

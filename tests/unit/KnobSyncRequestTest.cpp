@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BalanceReply.h"
+#include "device/DeviceProtocol.h"
 #include "core/DeviceSwitches.h"
 #include "core/DeviceValueMapping.h"
 #include "core/KnobControlTables.h"
@@ -135,6 +135,6 @@ TEST (KnobSyncBalance, ReadsTheFiveCharactersAfterTheMarker)
         { "value is no number", "{\"balance\":  abc}", std::nullopt },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (BalanceReply::Read (c.reply), c.balance) << c.name;
+        EXPECT_EQ (DeviceProtocol::BalanceFromReply (c.reply), c.balance) << c.name;
 }
 } // namespace
