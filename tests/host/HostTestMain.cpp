@@ -2,7 +2,7 @@
 // this thread (which so becomes the message thread), and runs the tests on it.
 
 #include "HostTestEnvironment.h"
-#include "XErrorGuard.h"
+#include "HostProcess.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -63,7 +63,7 @@ int main (int argc, char** argv)
     if (! isolateUserFolders())
         return 1;
 
-    quell::host::installXErrorHandler();
+    quell::host::prepareHostProcess();
 
     int result = 0;
 

@@ -3,7 +3,7 @@
 
 #include "PluginLoader.h"
 #include "PluginReport.h"
-#include "XErrorGuard.h"
+#include "HostProcess.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -198,7 +198,7 @@ int main (int argc, char* argv[])
         return exitUsage;
     }
 
-    quell::host::installXErrorHandler();
+    quell::host::prepareHostProcess();
 
     // Plug-ins create timers and components as soon as they exist, so the message
     // manager and the rest of the GUI side must be up before the first load.
