@@ -99,7 +99,7 @@ void ReadTable (std::string_view text, ParsedDeviceMessage& message) noexcept
         }
 
     // Compared as a float first: the value may be any int, and only 0..23 is a mode.
-    const auto modeValue = message.table[ParsedDeviceMessage::modeControl][ParsedDeviceMessage::value];
+    const auto modeValue = message.table[ParsedDeviceMessage::modeControl][DeviceControl::value];
     if (modeValue >= 0.0f && modeValue < 24.0f)
     {
         const auto mode = static_cast<int> (modeValue);

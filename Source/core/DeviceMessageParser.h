@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/DeviceValueMapping.h"
+
 // What one device state message carries, as read from its text. Fields that the text
 // did not yield stay empty, so that the caller keeps what it had.
 struct ParsedDeviceMessage
@@ -14,15 +16,6 @@ struct ParsedDeviceMessage
     static constexpr int noMode = -1;
     // Four two-bit LED groups (IN and OUT of both rows); anything above cannot be shown.
     static constexpr int clipMaximum = 255;
-
-    enum Field
-    {
-        value = 0,
-        maximum = 1,
-        minimum = 2,
-        unused = 3,
-        manualOverwrite = 4
-    };
 
     // Only a text with a "{" has a table; without one the table below is all zero and
     // must not replace a table read earlier.

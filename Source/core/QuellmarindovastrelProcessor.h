@@ -12,6 +12,7 @@
 
 #include "core/KnobSendQueue.h"
 #include "core/SendRateLimit.h"
+#include "core/DeviceValueMapping.h"
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
 
@@ -110,7 +111,7 @@ public:
     // already, asks first and writes when the answer is "Ok". Message thread.
     void SavePreset();
 
-    using DeviceTable = std::array<std::array<float, 5>, 24>;
+    using DeviceTable = DeviceControlTable;
 
     // Reads one device state message (a datagram or the "/info" reply) into the device
     // table, the mode, the needles and the clip value. Any thread; never two at once.
