@@ -1,5 +1,6 @@
 #include "core/GlobalData.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/Conversions.h"
@@ -91,6 +92,74 @@ std::string GlobalData::GetDeviceListName (int index) const { return getEntry (d
 void GlobalData::SetDeviceListName (int index, const std::string& text) { setEntry (deviceListNames, index, text); }
 std::string GlobalData::GetDeviceName (int index) const { return getEntry (deviceNames, index); }
 void GlobalData::SetDeviceName (int index, const std::string& text) { setEntry (deviceNames, index, text); }
+
+void GlobalData::PublishDeviceScan (const DeviceScanResult& scan)
+{
+    const auto found = static_cast<int> (scan.foundIps.size());
+    const auto freeCount = static_cast<int> (juce::jmin<size_t> (scan.freeIps.size(), tableSize - 1));
+
+    const std::lock_guard<std::mutex> lock (textLock);
+
+    for (int i = 1; i <= juce::jmin (found, tableSize - 1); ++i)
+    {
+        const auto entry = static_cast<size_t> (i - 1);
+        foundDeviceIps[static_cast<size_t> (i)] = scan.foundIps[entry];
+        deviceListIps[static_cast<size_t> (i)] = scan.foundIps[entry];
+        deviceListNames[static_cast<size_t> (i)] = entry < scan.foundSerials.size() ? scan.foundSerials[entry] : std::string();
+    }
+
+    for (int i = 1; i <= freeCount; ++i)
+        freeDeviceIps[static_cast<size_t> (i)] = scan.freeIps[static_cast<size_t> (i - 1)];
+
+    // A scan with fewer than two devices still counts entry 1 as found.
+    foundDeviceCount = juce::jlimit (1, tableSize - 1, found);
+    freeDeviceCount = freeCount;
+    discoveredCount = juce::jmin (scan.discoveredCount, tableSize - 1);
+}
+
+DeviceOffer GlobalData::GetDeviceOffer() const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    DeviceOffer offer;
+    offer.free = freeDeviceCount.load() > 0;
+
+    const auto& table = offer.free ? freeDeviceIps : foundDeviceIps;
+    const auto count = offer.free ? freeDeviceCount.load()
+                                  : juce::jmin (foundDeviceCount.load(), discoveredCount.load());
+
+    for (int i = 1; i <= juce::jmin (count, tableSize - 1); ++i)
+        offer.addresses.push_back (table[static_cast<size_t> (i)]);
+
+    return offer;
+}
+
+void GlobalData::RecordInstanceIp (int instance, const std::string& address)
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+
+    if (validIndex (instance))
+        instanceIps[static_cast<size_t> (instance)] = address;
+
+    if (address.empty())
+        return;
+
+    const auto begin = freeDeviceIps.begin() + 1;
+    const auto end = begin + juce::jlimit (0, tableSize - 1, freeDeviceCount.load());
+    const auto kept = std::remove (begin, end, address);
+    std::fill (kept, end, std::string());
+    freeDeviceCount = static_cast<int> (kept - begin);
+}
+
+std::vector<std::string> GlobalData::GetInstanceIps (int count) const
+{
+    const std::lock_guard<std::mutex> lock (textLock);
+    std::vector<std::string> entries;
+
+    for (int i = 1; i <= juce::jmin (count, tableSize - 1); ++i)
+        entries.push_back (instanceIps[static_cast<size_t> (i)]);
+
+    return entries;
+}
 
 //==============================================================================
 void GlobalData::SetIP (const std::string& address)

@@ -7,8 +7,25 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class GlobalSettings;
+
+// What one network scan found, built aside by the scan and published whole.
+struct DeviceScanResult
+{
+    int discoveredCount = 0;              // devices the scan accepted
+    std::vector<std::string> foundIps;    // their addresses, in discovery order
+    std::vector<std::string> foundSerials;
+    std::vector<std::string> freeIps;     // found addresses that no instance uses
+};
+
+// The addresses the master offers a slave: the free ones, or every address found when none is free.
+struct DeviceOffer
+{
+    bool free = false;
+    std::vector<std::string> addresses;
+};
 
 // The blackboard of one plug-in instance. Every timer, worker and window of the
 // instance meets the others here: a writer stores its data, then raises a flag;
@@ -134,6 +151,19 @@ public:
     void SetDeviceListName (int index, const std::string& text);
     std::string GetDeviceName (int index) const;
     void SetDeviceName (int index, const std::string& text);
+
+    // Writes the found, device-list and free tables and their counts under one lock, so
+    // a reader never sees one scan's addresses with another scan's counts. A scan that
+    // accepted no device keeps entry 1 of the lists and leaves no free address.
+    void PublishDeviceScan (const DeviceScanResult& scan);
+    // One consistent reading of the last scan, for the mailbox's answer to a slave.
+    // Only devices the last scan accepted are offered, never a stale entry 1.
+    DeviceOffer GetDeviceOffer() const;
+    // Records the address an instance took and drops it from the free list at once, so
+    // the next slave asking before the next scan is not offered it again.
+    void RecordInstanceIp (int instance, const std::string& address);
+    // Entries 1..count of instanceIps, as one copy (index 0 is entry 1).
+    std::vector<std::string> GetInstanceIps (int count) const;
 
     //==============================================================================
     // Accessors that do more than one thing.

@@ -128,6 +128,9 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
         if (knob != nullptr)
             knob->removeListener (this);
 
+    // The checker joins its scan, which uses the broadcaster until it ends.
+    masterDeviceChecker.reset();
+
     const auto module = globalSettings->GetProductName();
     WriteLog (0, "Delete broadcaster", __FILE__, __LINE__, module);
     broadcast.reset();
@@ -136,7 +139,6 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     pluginCommunication.reset();
     imageButton2.reset();
     imageButton1.reset();
-    masterDeviceChecker.reset();
 
     for (auto& knob : knobs)
         knob.reset();
@@ -642,8 +644,8 @@ void QuellmarindovastrelProcessor::CheckerStep()
         return;
 
     globalData->checkerCreated = true;
-    // The checker has no StartCheck yet; its scan comes with the instance work.
     masterDeviceChecker = std::make_unique<MasterDeviceChecker> (globalData.get(), tcpip.get(), broadcast.get());
+    masterDeviceChecker->StartCheck();
 }
 
 void QuellmarindovastrelProcessor::StartFindDevice()

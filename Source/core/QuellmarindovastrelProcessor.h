@@ -86,6 +86,8 @@ public:
     Knob* GetKnob (int index) const noexcept;
     GlobalData& GetGlobalData() const noexcept { return *globalData; }
     const GlobalSettings& GetGlobalSettings() const noexcept { return *globalSettings; }
+    // Tests only: to point the discovery at a test network.
+    Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }
 
     // One timer pass; the framework timer calls it every 40 ms.
     void timerCallback() override;

@@ -1,10 +1,391 @@
 #include "device/PluginCommunication.h"
 
-PluginCommunication::PluginCommunication (GlobalData* data, TCPIP* client, SafeAndLoad* files, const GlobalSettings* settings)
+#include <algorithm>
+#include <thread>
+
+#include "core/Conversions.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/SafeAndLoad.h"
+#include "core/WriteLog.h"
+#include "device/InstanceMailbox.h"
+#include "device/TCPIP.h"
+
+namespace
+{
+constexpr int timerIntervalMs = 20;
+constexpr int registrationLogCode = 35;
+const char* const protocolModule = "PluginCommunication";
+
+// Sleeps taken in slices of this length, so a long poll interval still notices shutdown soon.
+constexpr std::chrono::milliseconds quitCheckSlice { 5 };
+
+bool Contains (const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find (list.begin(), list.end(), text) != list.end();
+}
+} // namespace
+
+PluginCommunication::PluginCommunication (GlobalData* data, TCPIP* client, SafeAndLoad* files,
+                                          const GlobalSettings* settings)
     : globalData (data), globalSettings (settings), tcpip (client), safeAndLoad (files)
 {
+    instanceNumber = InstanceMailbox::Get().Register().number;
+    Log (0, "Register me as: " + IntToString (instanceNumber), __LINE__, true);
+
+    startTimer (timerIntervalMs);
+
+    globalData->instanceCount = instanceNumber;
+    Register();
 }
 
-PluginCommunication::~PluginCommunication() { stopTimer(); }
+PluginCommunication::~PluginCommunication()
+{
+    quit = true;
+    stopTimer();
 
-void PluginCommunication::timerCallback() {}
+    // Joined before the number is given back: no worker can post in this instance's
+    // name once a new instance may hold the number.
+    slaveRegisterWorker.Join();
+    acceptRegisterWorker.Join();
+    receiveIpWorker.Join();
+
+    InstanceMailbox::Get().Unregister (instanceNumber);
+}
+
+int PluginCommunication::Register()
+{
+    auto& mailbox = InstanceMailbox::Get();
+    Log (registrationLogCode, "Plugin Count ist : " + IntToString (mailbox.GetLiveCount()), __LINE__);
+
+    if (instanceNumber == InstanceMailbox::masterSlot)
+    {
+        globalData->isMaster = true;
+        Log (registrationLogCode, "Me is master", __LINE__);
+        return 1;
+    }
+
+    globalData->isMaster = false;
+    globalData->instanceNumber = instanceNumber;
+
+    if (safeAndLoad != nullptr)
+        safeAndLoad->LoadFiles();
+
+    if (! InstanceMailbox::TakesPart (instanceNumber))
+    {
+        Log (registrationLogCode, "Instance " + IntToString (instanceNumber) + " runs without the mailbox", __LINE__);
+        return 1;
+    }
+
+    slaveRegisterWorker.Start ([this] { delegatorSlaveRegister(); });
+    return 1;
+}
+
+//==============================================================================
+bool PluginCommunication::SendMessage (int code, int receiver)
+{
+    const std::lock_guard<std::mutex> guard (postLock);
+    return InstanceMailbox::Get().TryPost (code, instanceNumber, receiver);
+}
+
+void PluginCommunication::timerCallback()
+{
+    auto& mailbox = InstanceMailbox::Get();
+
+    if (InstanceMailbox::TakesPart (instanceNumber))
+        if (const auto message = mailbox.Peek (instanceNumber))
+            HandleMessage (message->code, message->sender);
+
+    if (instanceNumber == InstanceMailbox::masterSlot)
+    {
+        std::vector<std::string> devices;
+        const auto count = std::min (globalData->discoveredCount.load(), InstanceMailbox::lastSlot);
+        for (int i = 1; i <= count; ++i)
+            devices.push_back (globalData->GetDeviceListIp (i));
+        mailbox.SetDeviceList (devices);
+    }
+    else
+    {
+        const auto devices = mailbox.GetDeviceList();
+        for (size_t i = 0; i < devices.size(); ++i)
+            globalData->SetDeviceListIp (static_cast<int> (i) + 1, devices[i]);
+        globalData->discoveredCount = static_cast<int> (devices.size());
+    }
+
+    // The request stays raised until it lands in the master's slot.
+    if (globalData->slaveSearchRequest.load())
+    {
+        if (! InstanceMailbox::TakesPart (instanceNumber))
+            globalData->slaveSearchRequest = false;
+        else if (SendMessage (messageSendAddressesAgain, InstanceMailbox::masterSlot))
+            globalData->slaveSearchRequest = false;
+    }
+}
+
+void PluginCommunication::HandleMessage (int code, int sender)
+{
+    auto& mailbox = InstanceMailbox::Get();
+    const InstanceMailbox::Message message { code, sender };
+
+    switch (code)
+    {
+        case messageRegister:
+        case messageSendAddresses:
+        case messageSendAddressesAgain:
+        case messageAddressTaken:
+            // An instance outside the protocol could never read the answer.
+            if (! InstanceMailbox::TakesPart (sender))
+            {
+                mailbox.ClearIf (instanceNumber, message);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+
+    switch (code)
+    {
+        case messageRegister:
+            if (AcceptRegister (sender))
+                mailbox.ClearIf (instanceNumber, message);
+            break;
+
+        case messageAccepted:
+            if (acceptRegisterWorker.Start ([this] { delegatorAcceptRegister(); }))
+                mailbox.ClearIf (instanceNumber, message);
+            break;
+
+        case messageSendAddresses:
+        case messageSendAddressesAgain:
+            if (RequestedIp (sender))
+                mailbox.ClearIf (instanceNumber, message);
+            break;
+
+        case messageFreeAddresses:
+        case messageNoFreeAddress:
+        {
+            // One receiver at a time; the offer waits in the slot until the last one ended.
+            if (receiveIpWorker.IsRunning())
+                break;
+
+            auto offered = mailbox.GetOffer (instanceNumber);
+            freeAddressesOffered = code == messageFreeAddresses;
+            if (receiveIpWorker.Start ([this, offered] { delegatorReceiveIP (offered); }))
+            {
+                // While the slot is full, no new offer can land and be wiped here.
+                mailbox.ClearOffer (instanceNumber);
+                mailbox.ClearIf (instanceNumber, message);
+            }
+            break;
+        }
+
+        case messageAddressTaken:
+            if (IpSelected (sender))
+                mailbox.ClearIf (instanceNumber, message);
+            break;
+
+        case messageAcknowledged:
+            mailbox.ClearIf (instanceNumber, message);
+            break;
+
+        default:
+            break;
+    }
+}
+
+bool PluginCommunication::AcceptRegister (int sender)
+{
+    if (! SendMessage (messageAccepted, sender))
+        return false;
+
+    Log (instanceNumber, "Accept Register", __LINE__);
+    return true;
+}
+
+bool PluginCommunication::RequestedIp (int receiver)
+{
+    // A running scan rewrites the lists; the request is answered after it.
+    if (! globalData->checkerIdle.load())
+        return false;
+
+    const auto offer = globalData->GetDeviceOffer();
+    const int code = offer.free ? messageFreeAddresses : messageNoFreeAddress;
+
+    {
+        const std::lock_guard<std::mutex> guard (postLock);
+        if (! InstanceMailbox::Get().TryPostOffer (code, instanceNumber, receiver, offer.addresses))
+            return false;
+    }
+
+    Log (instanceNumber,
+         "IP's zur abgabe bereit, geht an : " + IntToString (receiver) + " Message num : " + IntToString (code),
+         __LINE__);
+    return true;
+}
+
+bool PluginCommunication::IpSelected (int sender)
+{
+    if (! SendMessage (messageAcknowledged, sender))
+        return false;
+
+    // A report never lowers the count: a later slave may have reported first.
+    auto count = globalData->instanceCount.load();
+    while (count < sender && ! globalData->instanceCount.compare_exchange_weak (count, sender))
+    {
+    }
+
+    globalData->RecordInstanceIp (sender, InstanceMailbox::Get().TakeHandOver (sender));
+    Log (instanceNumber, "IP Selected", __LINE__);
+    return true;
+}
+
+//==============================================================================
+void PluginCommunication::delegatorSlaveRegister()
+{
+    Log (0, "Slave Register Thread started", __LINE__);
+    WaitUntil ([this] { return SendMessage (messageRegister, InstanceMailbox::masterSlot); },
+               std::chrono::milliseconds (10));
+    Log (0, "Slave Register Thread ended", __LINE__);
+}
+
+void PluginCommunication::delegatorAcceptRegister()
+{
+    WaitUntil ([this] { return SendMessage (messageSendAddresses, InstanceMailbox::masterSlot); },
+               std::chrono::milliseconds (1000));
+    Log (0, "Accept Register Thread ended", __LINE__);
+}
+
+void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
+{
+    Log (0, "Receive Ip Thread started", __LINE__);
+
+    const auto ended = [this] { Log (0, "Receive Ip Thread ended", __LINE__); };
+    std::string handOver;
+    auto postPollInterval = std::chrono::milliseconds (10);
+
+    if (freeAddressesOffered.load())
+    {
+        postPollInterval = std::chrono::milliseconds (1000);
+        Log (0, "A IP ist free", __LINE__, true);
+
+        if (! WaitUntil ([this] { return globalData->deviceSearchPending.load(); }, std::chrono::milliseconds (5)))
+            return ended();
+
+        if (safeAndLoad != nullptr)
+            safeAndLoad->LoadFiles();
+
+        const auto saved = globalData->GetDeviceIp();
+
+        if (! saved.empty() && Contains (offered, saved))
+        {
+            Log (0, "Ip vorhangen und nu connected", __LINE__, true);
+            handOver = saved;
+            globalData->layoutRefreshRequest = true;
+            ConnectTo (saved);
+        }
+        else if (offered.size() > 1)
+        {
+            if (! AskUserToChoose (offered, globalData->chooseDeviceAlertRequest))
+                return ended();
+
+            // The choice window connects once the user confirms; this only aims the link.
+            handOver = globalData->GetDeviceIp();
+            tcpip->SetIp (handOver);
+            globalData->SetDeviceFinderDone();
+        }
+        else if (offered.size() == 1)
+        {
+            handOver = offered.front();
+            ConnectTo (handOver);
+        }
+    }
+    else if (offered.size() > 1)
+    {
+        if (! AskUserToChoose (offered, globalData->devicesOccupiedAlertRequest))
+            return ended();
+
+        handOver = globalData->GetDeviceIp();
+        ConnectTo (handOver);
+    }
+    else if (offered.size() == 1)
+    {
+        handOver = offered.front();
+        ConnectTo (handOver);
+    }
+
+    WaitUntil (
+        [this, &handOver]
+        {
+            const std::lock_guard<std::mutex> guard (postLock);
+            return InstanceMailbox::Get().TryPostHandOver (messageAddressTaken, instanceNumber,
+                                                           InstanceMailbox::masterSlot, handOver);
+        },
+        postPollInterval);
+
+    ended();
+}
+
+bool PluginCommunication::AskUserToChoose (const std::vector<std::string>& offered, std::atomic<bool>& alertRequest)
+{
+    for (size_t i = 0; i < offered.size(); ++i)
+        globalData->SetBroadcastIp (static_cast<int> (i) + 1, offered[i]);
+
+    globalData->broadcastDeviceCount = static_cast<int> (offered.size());
+    globalData->deviceDialogOpen = true;
+    alertRequest = true;
+
+    // The choice window clears the flag once the user's choice is in deviceIp.
+    return WaitUntil ([this] { return ! globalData->deviceDialogOpen.load(); }, std::chrono::milliseconds (5));
+}
+
+void PluginCommunication::ConnectTo (const std::string& address)
+{
+    globalData->SetIP (address);
+    tcpip->SetIp (address);
+    globalData->SetDeviceFinderDone();
+    globalData->deviceViewRefreshRequest = true;
+    globalData->deviceConnected = true;
+}
+
+//==============================================================================
+bool PluginCommunication::WaitUntil (const std::function<bool()>& condition, std::chrono::milliseconds pollMs) const
+{
+    for (;;)
+    {
+        if (ShuttingDown())
+            return false;
+        if (condition())
+            return true;
+
+        for (auto slept = std::chrono::milliseconds (0); slept < pollMs; slept += quitCheckSlice)
+        {
+            if (ShuttingDown())
+                return false;
+            std::this_thread::sleep_for (std::min (quitCheckSlice, pollMs - slept));
+        }
+    }
+}
+
+bool PluginCommunication::ShuttingDown() const noexcept { return quit.load() || globalData->pleaseExit.load(); }
+
+bool PluginCommunication::WaitForWorkersForTests (std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto busy = [this]
+    { return slaveRegisterWorker.IsRunning() || acceptRegisterWorker.IsRunning() || receiveIpWorker.IsRunning(); };
+
+    while (busy())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+void PluginCommunication::Log (int code, const std::string& text, int line, bool protocolFolder) const
+{
+    WriteLog (code, juce::String (text), __FILE__, line,
+              protocolFolder ? std::string (protocolModule) : globalSettings->GetProductName());
+}

@@ -2,31 +2,91 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/WorkerThread.h"
 
 class GlobalData;
 class GlobalSettings;
 class SafeAndLoad;
 class TCPIP;
 
-// This instance's side of the mailbox that the instances of one module share.
-// Registration and the master/slave messages come with the instance work.
+// This instance's side of the mailbox that the instances of one module share. The
+// first instance alive is the master and hands the devices its scan finds to the
+// others; every later instance registers with it and takes an address from it.
+//
+// The timer serves this instance's slot on the message thread and never waits there:
+// a reply that cannot land yet is sent on a later tick. The three one-shot workers are
+// owned here and joined by the destructor; every wait of theirs ends at shutdown.
 class PluginCommunication : public juce::Timer
 {
 public:
-    PluginCommunication (GlobalData* globalData, TCPIP* tcpip, SafeAndLoad* safeAndLoad, const GlobalSettings* globalSettings);
+    enum MessageCode
+    {
+        messageRegister = 1,
+        messageAccepted = 11,
+        messageSendAddresses = 3,
+        messageSendAddressesAgain = 4,
+        messageFreeAddresses = 13,
+        messageNoFreeAddress = 23,
+        messageAddressTaken = 5,
+        messageAcknowledged = 15
+    };
+
+    PluginCommunication (GlobalData* globalData, TCPIP* tcpip, SafeAndLoad* safeAndLoad,
+                         const GlobalSettings* globalSettings);
     ~PluginCommunication() override;
 
     void timerCallback() override;
 
+    // Posts code into receiver's slot if that slot is empty; false when it is not.
+    bool SendMessage (int code, int receiver);
+    void HandleMessage (int code, int sender);
+    // The master's answer to a request for addresses; false when it must wait (a scan
+    // runs or the receiver's slot is taken), and the request then stays in the slot.
+    bool RequestedIp (int receiver);
+    int Register();
+
+    int GetInstanceNumber() const noexcept { return instanceNumber; }
+
+    // Waits, at most for limit, until no worker of this instance runs: false when one
+    // still runs (tests only).
+    bool WaitForWorkersForTests (std::chrono::milliseconds limit = std::chrono::seconds (10)) const;
+
 private:
-    bool freeAddressesOffered = false;
+    void delegatorSlaveRegister();
+    void delegatorAcceptRegister();
+    void delegatorReceiveIP (std::vector<std::string> offered);
+
+    bool AcceptRegister (int sender);
+    bool IpSelected (int sender);
+    // Shows the offered addresses through the editor's alert and waits for the user's
+    // choice; false when the instance shuts down first.
+    bool AskUserToChoose (const std::vector<std::string>& offered, std::atomic<bool>& alertRequest);
+    void ConnectTo (const std::string& address);
+
+    // Polls the condition every pollMs until it holds; false when the instance shuts down first.
+    bool WaitUntil (const std::function<bool()>& condition, std::chrono::milliseconds pollMs) const;
+    bool ShuttingDown() const noexcept;
+    void Log (int code, const std::string& text, int line, bool protocolFolder = false) const;
+
+    std::atomic<bool> freeAddressesOffered { false };
     GlobalData* globalData;
     const GlobalSettings* globalSettings;
     TCPIP* tcpip;
     SafeAndLoad* safeAndLoad;
     std::mutex postLock;
     int instanceNumber = 0;
+    std::atomic<bool> quit { false };
+
+    WorkerThread slaveRegisterWorker;
+    WorkerThread acceptRegisterWorker;
+    WorkerThread receiveIpWorker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginCommunication)
 };

@@ -410,13 +410,19 @@ TEST_F (ProcessorLink, AFullSynchronisationWithoutAnyTableSendsNothingAndStaysPe
 
 TEST_F (ProcessorLink, TheMasterSearchesOnceAndThenFollowsTheDevice)
 {
+    // What an earlier session of the first instance would have saved; the first
+    // instance is the master and its constructor starts the search at once.
+    const auto masterFolder = folders.InstanceFolder ("1");
+    ASSERT_TRUE (masterFolder.createDirectory());
+    ASSERT_TRUE (masterFolder.getChildFile ("IP.txt").replaceWithText (deviceAddress));
+    ASSERT_TRUE (masterFolder.getChildFile ("GuiSettings.txt")
+                     .replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + device->Config().serial
+                                       + ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n"));
+
     auto& p = MakeProcessor();
     auto& data = p.GetGlobalData();
-    // What an earlier session of the first instance would have saved.
-    data.instanceNumber = 1;
-    ASSERT_EQ (SafeAndLoad (&data, &p.GetGlobalSettings()).SafeFiles ("IP", deviceAddress), 1);
-    data.SetSerial (device->Config().serial);
-    data.isMaster = true;
+    ASSERT_TRUE (data.isMaster.load());
+    EXPECT_EQ (data.GetSerial(), device->Config().serial);
 
     ASSERT_TRUE (PassUntil (p, [&] { return data.deviceConnected.load() && data.deviceFinderBusy.load() == 0; }));
     EXPECT_EQ (data.devicePort.load(), statePort);

@@ -1,0 +1,205 @@
+#include "device/InstanceMailbox.h"
+
+#include <algorithm>
+
+namespace
+{
+size_t index (int slot) noexcept { return static_cast<size_t> (slot); }
+} // namespace
+
+InstanceMailbox& InstanceMailbox::Get()
+{
+    static InstanceMailbox mailbox;
+    return mailbox;
+}
+
+InstanceMailbox::Registration InstanceMailbox::Register()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    // Nobody alive: whatever an earlier generation left is stale.
+    if (liveNumbers.empty())
+        clearAll();
+
+    int number = 1;
+    while (liveNumbers.count (number) != 0)
+        ++number;
+
+    liveNumbers.insert (number);
+    sharedInstanceCount = static_cast<int> (liveNumbers.size());
+
+    // A former holder of this number may have left a message or an offer behind.
+    if (HasSlot (number))
+        clearSlot (number);
+
+    return { number, sharedInstanceCount, number == masterSlot };
+}
+
+int InstanceMailbox::Unregister (int number)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto before = static_cast<int> (liveNumbers.size());
+
+    if (liveNumbers.erase (number) == 0)
+        return before;
+
+    sharedInstanceCount = static_cast<int> (liveNumbers.size());
+
+    if (liveNumbers.empty())
+    {
+        clearAll();
+        return before;
+    }
+
+    if (HasSlot (number))
+    {
+        clearSlot (number);
+
+        // Nobody would read the answer to a message of an instance that is gone, and
+        // the next holder of the number must not receive it.
+        for (int slot = 0; slot <= lastSlot; ++slot)
+            if (sharedMessageCodes[index (slot)] != 0 && sharedSenders[index (slot)] == number)
+                sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
+    }
+
+    return before;
+}
+
+int InstanceMailbox::GetLiveCount() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return static_cast<int> (liveNumbers.size());
+}
+
+bool InstanceMailbox::tryPostLocked (int code, int sender, int receiver)
+{
+    if (! HasSlot (receiver) || code == 0 || sharedMessageCodes[index (receiver)] != 0)
+        return false;
+
+    sharedMessageCodes[index (receiver)] = code;
+    sharedSenders[index (receiver)] = sender;
+    return true;
+}
+
+bool InstanceMailbox::TryPost (int code, int sender, int receiver)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return tryPostLocked (code, sender, receiver);
+}
+
+bool InstanceMailbox::TryPostOffer (int code, int sender, int receiver, const std::vector<std::string>& addresses)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! tryPostLocked (code, sender, receiver))
+        return false;
+
+    sharedOfferIps[index (receiver)] = addresses;
+    return true;
+}
+
+bool InstanceMailbox::TryPostHandOver (int code, int sender, int receiver, const std::string& address)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! HasSlot (sender) || ! tryPostLocked (code, sender, receiver))
+        return false;
+
+    sharedHandOverIp[index (sender)] = address;
+    return true;
+}
+
+std::optional<InstanceMailbox::Message> InstanceMailbox::Peek (int slot) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! HasSlot (slot) || sharedMessageCodes[index (slot)] == 0)
+        return std::nullopt;
+
+    return Message { sharedMessageCodes[index (slot)], sharedSenders[index (slot)] };
+}
+
+bool InstanceMailbox::IsEmpty (int slot) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return ! HasSlot (slot) || sharedMessageCodes[index (slot)] == 0;
+}
+
+void InstanceMailbox::Clear (int slot)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (HasSlot (slot))
+        sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
+}
+
+bool InstanceMailbox::ClearIf (int slot, const Message& handled)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! HasSlot (slot) || sharedMessageCodes[index (slot)] != handled.code ||
+        sharedSenders[index (slot)] != handled.sender)
+        return false;
+
+    sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
+    return true;
+}
+
+std::vector<std::string> InstanceMailbox::GetOffer (int slot) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return HasSlot (slot) ? sharedOfferIps[index (slot)] : std::vector<std::string>();
+}
+
+void InstanceMailbox::ClearOffer (int slot)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (HasSlot (slot))
+        sharedOfferIps[index (slot)].clear();
+}
+
+std::string InstanceMailbox::TakeHandOver (int sender)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! HasSlot (sender))
+        return {};
+
+    std::string address;
+    address.swap (sharedHandOverIp[index (sender)]);
+    return address;
+}
+
+void InstanceMailbox::SetDeviceList (const std::vector<std::string>& addresses)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    sharedDeviceIps.assign (addresses.begin(), addresses.begin() + static_cast<std::ptrdiff_t> (
+                                                                       std::min (addresses.size(), index (lastSlot))));
+}
+
+std::vector<std::string> InstanceMailbox::GetDeviceList() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return sharedDeviceIps;
+}
+
+void InstanceMailbox::ResetForTests()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    clearAll();
+    liveNumbers.clear();
+    sharedInstanceCount = 0;
+}
+
+void InstanceMailbox::clearAll()
+{
+    sharedMessageCodes.fill (0);
+    sharedSenders.fill (0);
+    sharedDeviceIps.clear();
+    for (auto& offer : sharedOfferIps)
+        offer.clear();
+    for (auto& address : sharedHandOverIp)
+        address.clear();
+}
+
+void InstanceMailbox::clearSlot (int slot)
+{
+    sharedMessageCodes[index (slot)] = 0;
+    sharedSenders[index (slot)] = 0;
+    sharedOfferIps[index (slot)].clear();
+    sharedHandOverIp[index (slot)].clear();
+}

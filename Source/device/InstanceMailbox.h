@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The tables that the instances of one module share inside one host process: a slot
+// per registration number holding one message code and its poster, the master's
+// device list, and per slot the addresses offered to that slot's instance and the
+// address that instance took. Each module binary has its own copy (its symbols are
+// hidden), so the VST3 and VST 2 modules in one process never share it.
+//
+// One lock guards everything. A post lands only in an empty slot and reports whether
+// it did, so two instances posting into one slot never overwrite each other: the
+// loser simply tries again later.
+class InstanceMailbox
+{
+public:
+    static constexpr int slotCount = 100;         // entries 0..98 are used
+    static constexpr int lastSlot = 98;           // numbers above run without the mailbox
+    static constexpr int lastProtocolNumber = 19; // only instances 1..19 take part
+    static constexpr int masterSlot = 1;
+
+    struct Message
+    {
+        int code = 0;
+        int sender = 0;
+    };
+
+    struct Registration
+    {
+        int number = 0;    // the lowest number no live instance holds, from 1
+        int liveCount = 0; // live instances of this module, this one included
+        bool master = false;
+    };
+
+    // The one mailbox of this module.
+    static InstanceMailbox& Get();
+
+    static bool HasSlot (int number) noexcept { return number >= 1 && number <= lastSlot; }
+    static bool TakesPart (int number) noexcept { return number >= 1 && number <= lastProtocolNumber; }
+
+    // Takes the lowest free number. Number 1 is the master. The first instance after
+    // none was alive empties every table; any new instance empties its own slot (what
+    // a former holder of the number left there), never a slot a live instance uses.
+    Registration Register();
+    // Frees the number and empties its slot; the last instance leaves every table empty.
+    // Returns the live count before the call.
+    int Unregister (int number);
+    int GetLiveCount() const;
+
+    // Posts code from sender into receiver's slot, only when that slot is empty.
+    bool TryPost (int code, int sender, int receiver);
+    // Posts code and, in the same step, the addresses offered to receiver.
+    bool TryPostOffer (int code, int sender, int receiver, const std::vector<std::string>& addresses);
+    // Posts code into receiver's slot and, in the same step, the address sender took.
+    bool TryPostHandOver (int code, int sender, int receiver, const std::string& address);
+
+    // The message waiting in the slot, if any.
+    std::optional<Message> Peek (int slot) const;
+    bool IsEmpty (int slot) const;
+    void Clear (int slot);
+    // Empties the slot only while it still holds this message, so a reader never wipes
+    // a message that landed after the one it handled.
+    bool ClearIf (int slot, const Message& handled);
+
+    std::vector<std::string> GetOffer (int slot) const;
+    void ClearOffer (int slot);
+    // The address that instance number sender handed over; emptied by the read.
+    std::string TakeHandOver (int sender);
+
+    void SetDeviceList (const std::vector<std::string>& addresses);
+    std::vector<std::string> GetDeviceList() const;
+
+    // Empties every table and forgets every number (tests only).
+    void ResetForTests();
+
+private:
+    InstanceMailbox() = default;
+    void clearAll();
+    void clearSlot (int slot);
+    bool tryPostLocked (int code, int sender, int receiver);
+
+    mutable std::mutex lock;
+    std::array<int, slotCount> sharedMessageCodes {};
+    std::array<int, slotCount> sharedSenders {};
+    int sharedInstanceCount = 0;
+    std::set<int> liveNumbers;
+    std::vector<std::string> sharedDeviceIps;
+    std::array<std::vector<std::string>, slotCount> sharedOfferIps;
+    std::array<std::string, slotCount> sharedHandOverIp;
+};

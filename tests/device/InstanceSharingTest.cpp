@@ -1,0 +1,172 @@
+#include "BroadcastTestSupport.h"
+
+#include <set>
+
+#include "core/QuellmarindovastrelProcessor.h"
+#include "editor/Knob.h"
+
+namespace juce
+{
+// The framework's own step of its dispatch loop; the modal loop that wraps it is not
+// compiled into the product.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace broadcast_test
+{
+namespace
+{
+using namespace std::chrono_literals;
+
+const std::string firstAddress = "127.0.4.20";
+const std::string secondAddress = "127.0.4.21";
+
+// Three instances of one module in one process, as a host holds them, with two devices
+// on the loopback network. The test thread is the message thread: it runs the
+// framework's dispatch loop, so every timer of every instance fires as in a host.
+class InstanceSharing : public TempFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        REQUIRE_PRIVATE_NETWORK();
+        EnterFreshNetworkNamespace();
+        REQUIRE_PRIVATE_NETWORK();
+
+        first = StartDevice (firstAddress, "QM00004020", 4160);
+        second = StartDevice (secondAddress, "QM00004021", 4161);
+    }
+
+    void TearDown() override
+    {
+        // Slaves first, then the master, as a host closing a session might.
+        while (! processors.empty())
+            processors.pop_back();
+        devices.clear();
+        TempFoldersTest::TearDown();
+    }
+
+    emulator::DeviceEmulator* StartDevice (const std::string& address, const std::string& serial, int statePort)
+    {
+        emulator::DeviceConfig config;
+        config.address = address;
+        config.serial = serial;
+        config.statePort = statePort;
+        config.stateIntervalMs = 20;
+        devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
+        EXPECT_TRUE (devices.back()->Start()) << address << ": " << devices.back()->LastError();
+        return devices.back().get();
+    }
+
+    // What an earlier session of the first instance saved: the first device.
+    void SaveMasterDevice()
+    {
+        const auto folder = folders.InstanceFolder ("1");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile ("IP.txt").replaceWithText (firstAddress));
+        ASSERT_TRUE (folder.getChildFile ("GuiSettings.txt")
+                         .replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + first->Config().serial
+                                           + ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n"));
+    }
+
+    QuellmarindovastrelProcessor& MakeProcessor()
+    {
+        processors.push_back (std::make_unique<QuellmarindovastrelProcessor>());
+        return *processors.back();
+    }
+
+    // Runs the message loop until the condition holds; false after 30 s.
+    static bool PumpUntil (const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (1ms);
+        }
+        return true;
+    }
+
+    static bool ConnectedTo (QuellmarindovastrelProcessor& p, const std::string& address)
+    {
+        const auto& data = p.GetGlobalData();
+        return data.deviceConnected.load() && data.GetDeviceIp() == address;
+    }
+
+    static bool Requested (const emulator::DeviceEmulator& device, const std::string& path)
+    {
+        for (const auto& request : device.Requests())
+            if (request.rfind ("GET " + path + " ", 0) == 0)
+                return true;
+        return false;
+    }
+
+    TempFolders folders;
+    emulator::DeviceEmulator* first = nullptr;
+    emulator::DeviceEmulator* second = nullptr;
+    std::vector<std::unique_ptr<emulator::DeviceEmulator>> devices;
+    std::vector<std::unique_ptr<QuellmarindovastrelProcessor>> processors;
+};
+
+TEST_F (InstanceSharing, AMasterAndTwoSlavesShareTwoDevices)
+{
+    SaveMasterDevice();
+    auto& master = MakeProcessor();
+    auto& masterData = master.GetGlobalData();
+    ASSERT_TRUE (masterData.isMaster.load());
+    // The namespace has only loopback, which the adapter list leaves out; the scan
+    // reaches the devices through the loopback broadcast.
+    master.GetBroadcastForTests().SetAdapterSource ([] { return std::vector<AdapterAddress> { LoopbackAdapter() }; });
+
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (master, firstAddress) && master.IsDeviceMessageSeen(); }));
+    // The master's first scan, started once it is connected, finds both devices.
+    ASSERT_TRUE (PumpUntil ([&] { return masterData.discoveredCount.load() == 2 && masterData.checkerIdle.load(); }));
+
+    auto& slave = MakeProcessor();
+    auto& slaveData = slave.GetGlobalData();
+    EXPECT_FALSE (slaveData.isMaster.load());
+    EXPECT_EQ (slaveData.instanceNumber.load(), 2);
+
+    // The one free device is offered and taken without asking anyone.
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (slave, secondAddress); }));
+    ASSERT_TRUE (PumpUntil ([&] { return masterData.GetInstanceIp (2) == secondAddress; }));
+    EXPECT_FALSE (slaveData.chooseDeviceAlertRequest.load());
+    EXPECT_EQ (juce::File (folders.InstanceFolder ("2").getChildFile ("IP.txt")).loadFileAsString().toStdString(),
+               secondAddress);
+
+    // The master no longer counts the second device as free, well before its next scan.
+    EXPECT_EQ (masterData.freeDeviceCount.load(), 0);
+
+    auto& third = MakeProcessor();
+    auto& thirdData = third.GetGlobalData();
+    EXPECT_EQ (thirdData.instanceNumber.load(), 3);
+
+    // Both devices are in use: the third instance is told so and asked to choose.
+    ASSERT_TRUE (PumpUntil ([&] { return thirdData.devicesOccupiedAlertRequest.load() && thirdData.deviceDialogOpen.load(); }));
+    EXPECT_EQ (thirdData.broadcastDeviceCount.load(), 2);
+    // In the order the devices answered the discovery.
+    EXPECT_EQ (std::set<std::string> ({ thirdData.GetBroadcastIp (1), thirdData.GetBroadcastIp (2) }),
+               std::set<std::string> ({ firstAddress, secondAddress }));
+
+    // The user picks the first device in the choice window.
+    thirdData.SetIP (firstAddress);
+    thirdData.deviceDialogOpen = false;
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (third, firstAddress); }));
+    ASSERT_TRUE (PumpUntil ([&] { return masterData.GetInstanceIp (3) == firstAddress; }));
+    EXPECT_GE (masterData.instanceCount.load(), 3);
+
+    // Each slave follows its own device; the slaves share the master's device list.
+    ASSERT_TRUE (PumpUntil ([&] { return slave.IsDeviceMessageSeen() && third.IsDeviceMessageSeen(); }));
+    EXPECT_TRUE (Requested (*second, "/info"));
+    second->TurnOnPanel (3, 10);
+    EXPECT_TRUE (PumpUntil ([&] { return slave.GetKnob (3)->getValue() == 0.75; }));
+    EXPECT_NE (master.GetKnob (3)->getValue(), 0.75);
+    EXPECT_EQ (slaveData.discoveredCount.load(), 2);
+    EXPECT_EQ (std::set<std::string> ({ slaveData.GetDeviceListIp (1), slaveData.GetDeviceListIp (2) }),
+               std::set<std::string> ({ firstAddress, secondAddress }));
+}
+} // namespace
+} // namespace broadcast_test
