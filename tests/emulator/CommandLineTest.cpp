@@ -116,6 +116,23 @@ TEST_F (CommandLineTest, StopsAfterTheGivenSeconds)
     EXPECT_EQ (program.WaitForExit(), 0) << program.Output();
 }
 
+TEST_F (CommandLineTest, TurnsAControlOnThePanelAtTheGivenTime)
+{
+    EmulatorProgram program ({ "--device", "127.0.1.24,QM00099999", "--interval", "0", "--panel-change", "0.3,3,-10" });
+    ASSERT_TRUE (program.Running());
+    ASSERT_TRUE (
+        Eventually ([&] { return program.Output().find ("panel: control 3 turned to -10") != std::string::npos; }))
+        << program.Output();
+
+    const auto info = loopback::GetUntilClose ("127.0.1.24", "/info");
+    ASSERT_TRUE (info);
+    const auto control = readings::ParseState (*info).records[3];
+    EXPECT_EQ (control[0], -10);
+    EXPECT_EQ (control[4], 1) << "the manual-overwrite mark";
+    program.Signal (SIGTERM);
+    EXPECT_EQ (program.WaitForExit(), 0);
+}
+
 TEST_F (CommandLineTest, RefusesBadArgumentsAndAddressesItMayNotUse)
 {
     for (const auto& arguments :
@@ -123,7 +140,11 @@ TEST_F (CommandLineTest, RefusesBadArgumentsAndAddressesItMayNotUse)
                                                  { "--device" },
                                                  { "--device", "127.0.1.23" },
                                                  { "--device", "127.0.1.23,QM00088888", "--bogus", "1" },
-                                                 { "--device", "127.0.1.23,QM00088888", "--state-port", "70000" } })
+                                                 { "--device", "127.0.1.23,QM00088888", "--state-port", "70000" },
+                                                 { "--device", "127.0.1.23,QM00088888", "--panel-change", "1,3" },
+                                                 { "--device", "127.0.1.23,QM00088888", "--panel-change", "1,22,0" },
+                                                 { "--device", "127.0.1.23,QM00088888", "--panel-change", "x,3,1" },
+                                                 { "--device", "127.0.1.23,QM00088888", "--panel-change", "-1,3,1" } })
     {
         EmulatorProgram program (arguments);
         EXPECT_EQ (program.WaitForExit(), 2) << testing::PrintToString (arguments);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace quell::hosttest
 {
 // The folder that HOME points at for this test process; XDG_DATA_HOME is its
@@ -12,4 +14,8 @@ const juce::File& isolatedDataHome();
 
 // Lets the message loop run (the plug-ins' timers and async callbacks) for ms.
 void pumpMessages (int ms);
+
+// Lets the message loop run until the condition holds, testing it between short
+// slices; false when it still does not hold after boundMs.
+bool pumpUntil (const std::function<bool()>& condition, int boundMs = 10000);
 } // namespace quell::hosttest

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -33,6 +34,14 @@ bool isolateUserFolders()
     const auto home = pattern;
     const auto data = home + "/share";
 
+    // The plug-in logs only into an app-data folder that exists, and its first lines
+    // come before it creates any folder of its own.
+    if (mkdir (data.c_str(), 0700) != 0)
+    {
+        std::perror ("host_tests: cannot create the app-data folder");
+        return false;
+    }
+
     setenv ("HOME", home.c_str(), 1);
     setenv ("XDG_DATA_HOME", data.c_str(), 1);
     // Not used by the plug-in today, but nothing should reach the real ones either.
@@ -53,6 +62,21 @@ const juce::File& isolatedDataHome() { return dataFolder; }
 void pumpMessages (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int boundMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + boundMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        pumpMessages (10);
+    }
+
+    return true;
 }
 } // namespace quell::hosttest
 

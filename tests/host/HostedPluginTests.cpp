@@ -4,6 +4,7 @@
 // expectation says so in the format's row below.
 
 #include "HostTestEnvironment.h"
+#include "NetworkSandbox.h"
 #include "PluginLoader.h"
 #include "PluginReport.h"
 #include "PluginStateLayout.h"
@@ -305,6 +306,9 @@ testing::AssertionResult passesAudioUnchanged (juce::AudioPluginInstance& instan
 class HostedPlugin : public testing::TestWithParam<FormatCase>
 {
 protected:
+    // The first instance in the process searches the network for its device.
+    void SetUp() override { REQUIRE_PRIVATE_NETWORK(); }
+
     const FormatCase& format() const { return GetParam(); }
 
     juce::File artefact() const { return juce::File (format().artefact); }

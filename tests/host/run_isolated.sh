@@ -9,6 +9,18 @@ if [ "${1:-}" = "--expect-exit" ]; then
     shift 2
 fi
 
+# The plug-in's first instance searches every network adapter for its device.
+# /proc/net/dev lists this namespace's interfaces (sysfs may show another's).
+for interface in $(tail -n +3 /proc/net/dev | cut -d: -f1); do
+    case "$interface" in
+        lo | qtest*) ;;
+        *)
+            echo "run_isolated: refusing to run outside a private network namespace (found $interface)" >&2
+            exit 1
+            ;;
+    esac
+done
+
 home=$(mktemp -d "${TMPDIR:-/tmp}/quell-host-run-XXXXXX") || exit 125
 HOME="$home" XDG_DATA_HOME="$home/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" "$@"
 code=$?

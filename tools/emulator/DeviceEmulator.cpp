@@ -241,6 +241,8 @@ void DeviceEmulator::SetDiscoverySerial (const std::string& serial)
 
 std::vector<std::string> DeviceEmulator::Requests() const { return impl->log.Requests(); }
 
+std::vector<ReceivedRequest> DeviceEmulator::TimedRequests() const { return impl->log.TimedRequests(); }
+
 void DeviceEmulator::ClearRequests() { impl->log.ClearRequests(); }
 
 std::vector<std::string> DeviceEmulator::Greetings() const { return impl->log.DiscoveryDatagrams(); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,14 @@ enum class StateFault
     largest      // state messages of 2047 bytes, the most the plug-in takes
 };
 
+// One HTTP request as received, with the moment its last byte was read, so a benchmark
+// in the same process can time the way from the plug-in to the device.
+struct ReceivedRequest
+{
+    std::string text;
+    std::chrono::steady_clock::time_point receivedAt;
+};
+
 struct DeviceConfig
 {
     std::string address = "127.0.0.2";
@@ -103,6 +112,8 @@ public:
 
     // Every HTTP request as received, byte for byte, oldest first.
     std::vector<std::string> Requests() const;
+    // The same, each with its receive time.
+    std::vector<ReceivedRequest> TimedRequests() const;
     void ClearRequests();
     // Every discovery datagram received on UDP 4029, byte for byte: those sent to the device's
     // own address or to a broadcast address of its network (the only ones it may answer).

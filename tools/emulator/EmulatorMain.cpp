@@ -1,5 +1,6 @@
 // quell-device-emulator: plays one or more devices until SIGINT/SIGTERM or the given time,
-// and prints every request and discovery datagram they get.
+// prints every request and discovery datagram they get, and turns controls on their
+// panels at the given times.
 
 #include "DeviceEmulator.h"
 
@@ -23,18 +24,29 @@ void PrintUsage()
 {
     std::cerr << "usage: quell-device-emulator --device ADDRESS,SERIAL[,NAME] [--device ...]\n"
                  "                             [--state-port PORT] [--interval MS] [--seconds N]\n"
+                 "                             [--panel-change SECONDS,CONTROL,VALUE ...]\n"
                  "  ADDRESS    a loopback address (127.0.0.2 ...) or one of a qtest veth interface\n"
                  "  SERIAL     ten characters, e.g. QM00012345\n"
                  "  NAME       the device name (default \"Quellm Studio\")\n"
                  "  --state-port  the UDP port named in \"/info\" (default 4100)\n"
                  "  --interval    milliseconds between state messages, 0: only after changes (default 20)\n"
-                 "  --seconds     stop after this many seconds (default: run until a signal)\n";
+                 "  --seconds     stop after this many seconds (default: run until a signal)\n"
+                 "  --panel-change  SECONDS after the start, turn CONTROL (0..21) to VALUE on the panel of\n"
+                 "                every device, as a user at the unit would; may be given more than once\n";
 }
+
+struct PanelChange
+{
+    std::chrono::milliseconds after { 0 };
+    int control = 0;
+    int value = 0;
+};
 
 struct Options
 {
     std::vector<emulator::DeviceConfig> devices;
     int seconds = 0;
+    std::vector<PanelChange> panelChanges;
 };
 
 bool ReadInt (const std::string& text, int& value)
@@ -49,6 +61,48 @@ bool ReadInt (const std::string& text, int& value)
     {
         return false;
     }
+}
+
+bool ReadSignedInt (const std::string& text, int& value)
+{
+    try
+    {
+        std::size_t used = 0;
+        value = std::stoi (text, &used);
+        return used == text.size();
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+// "SECONDS,CONTROL,VALUE"; the seconds may have a fraction, the value a sign.
+bool ReadPanelChange (const std::string& text, PanelChange& change)
+{
+    const auto firstComma = text.find (',');
+    const auto secondComma = firstComma == std::string::npos ? std::string::npos : text.find (',', firstComma + 1);
+    if (secondComma == std::string::npos)
+        return false;
+
+    const auto secondsText = text.substr (0, firstComma);
+    double seconds = 0.0;
+    try
+    {
+        std::size_t used = 0;
+        seconds = std::stod (secondsText, &used);
+        if (used != secondsText.size() || ! (seconds >= 0.0 && seconds <= 86400.0))
+            return false;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+
+    change.after = std::chrono::milliseconds (static_cast<long long> (seconds * 1000.0));
+    return ReadSignedInt (text.substr (firstComma + 1, secondComma - firstComma - 1), change.control) &&
+           change.control >= 0 && change.control < emulator::controlCount &&
+           ReadSignedInt (text.substr (secondComma + 1), change.value);
 }
 
 bool ReadDevice (const std::string& text, std::size_t index, emulator::DeviceConfig& device)
@@ -96,6 +150,13 @@ bool ReadOptions (int argc, char** argv, Options& options)
         {
             if (! ReadInt (value, options.seconds))
                 return false;
+        }
+        else if (option == "--panel-change")
+        {
+            PanelChange change;
+            if (! ReadPanelChange (value, change))
+                return false;
+            options.panelChanges.push_back (change);
         }
         else
             return false;
@@ -183,11 +244,30 @@ int main (int argc, char** argv)
         return options.seconds > 0 &&
                std::chrono::steady_clock::now() - started >= std::chrono::seconds (options.seconds);
     };
+    std::vector<bool> panelChangeDone (options.panelChanges.size(), false);
+    const auto turnDuePanelControls = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        for (std::size_t index = 0; index < options.panelChanges.size(); ++index)
+        {
+            const auto& change = options.panelChanges[index];
+            if (panelChangeDone[index] || elapsed < change.after)
+                continue;
+            panelChangeDone[index] = true;
+            for (auto& device : devices)
+            {
+                device->TurnOnPanel (change.control, change.value);
+                std::cout << device->Config().address << " panel: control " << change.control << " turned to "
+                          << device->GetControl (change.control).value << std::endl;
+            }
+        }
+    };
     while (! stopSignalled && ! timeUp())
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         for (auto& printer : printers)
             printer.PrintNew();
+        turnDuePanelControls();
     }
     for (auto& printer : printers)
         printer.PrintNew();

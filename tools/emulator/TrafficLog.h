@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceEmulator.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,16 +12,18 @@ namespace emulator
 class TrafficLog
 {
 public:
+    // Stamps the request with the steady clock as it is logged.
     void AddRequest (const std::string& request);
     void AddDiscoveryDatagram (const std::string& datagram);
 
     std::vector<std::string> Requests() const;
+    std::vector<ReceivedRequest> TimedRequests() const;
     void ClearRequests();
     std::vector<std::string> DiscoveryDatagrams() const;
 
 private:
     mutable std::mutex lock;
-    std::vector<std::string> requests;
+    std::vector<ReceivedRequest> requests;
     std::vector<std::string> discoveryDatagrams;
 };
 } // namespace emulator

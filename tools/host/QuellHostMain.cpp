@@ -1,9 +1,11 @@
 // quell-host: loads one plug-in binary the way a host does, prints what a host sees
-// of it, optionally keeps it alive with the message loop running, then releases it.
+// of it, optionally keeps it alive with the message loop running (and follows what the
+// plug-in reports from its device), then releases it.
 
 #include "PluginLoader.h"
 #include "PluginReport.h"
 #include "HostProcess.h"
+#include "ParameterWatch.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -18,16 +22,29 @@ enum ExitCode
 {
     exitOk = 0,
     exitLoadFailed = 1,
-    exitUsage = 2
+    exitUsage = 2,
+    exitNothingFollowed = 3
 };
 
 constexpr double defaultSampleRate = 48000.0;
 constexpr int defaultBlockSize = 512;
 
+// How long the host lets the plug-in settle after the device's first values before it
+// changes a parameter itself: a load from the device runs over a few timer passes.
+constexpr double settleAfterFirstValuesMs = 1000.0;
+
+struct ParameterSetting
+{
+    int index = -1;
+    float value = 0.0f;
+};
+
 struct Options
 {
     juce::File plugin;
     double seconds = 0.0;
+    double followSeconds = 0.0;
+    std::optional<ParameterSetting> setting;
     double sampleRate = defaultSampleRate;
     int blockSize = defaultBlockSize;
 };
@@ -42,11 +59,17 @@ void printUsage (std::ostream& out)
            "Options:\n"
            "  --seconds N       keep the instance alive for N seconds with the message loop\n"
            "                    running before releasing it (default 0)\n"
+           "  --follow-device N keep the instance alive for N seconds and print every parameter\n"
+           "                    change the plug-in reports (values it takes from its device)\n"
+           "  --set-parameter I=V\n"
+           "                    with --follow-device: once the plug-in reported its device's\n"
+           "                    values, set parameter I (from 0) to V (0..1) as a host would\n"
            "  --sample-rate R   sample rate the instance is created with (default 48000)\n"
            "  --block-size B    block size the instance is created with (default 512)\n"
            "  --help            this text\n"
            "\n"
-           "Exit code: 0 loaded and released, 1 the plug-in could not be loaded, 2 bad arguments.\n";
+           "Exit code: 0 loaded and released, 1 the plug-in could not be loaded, 2 bad arguments,\n"
+           "3 --follow-device heard nothing from the plug-in (or could not set the parameter).\n";
 }
 
 // Accepts only a whole, finite number: "5x" or "" are errors, not 5 or 0.
@@ -90,6 +113,32 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
             if (! takeNumber (options.seconds, 0.0))
                 return false;
         }
+        else if (arg == "--follow-device")
+        {
+            if (! takeNumber (options.followSeconds, 0.0))
+                return false;
+        }
+        else if (arg == "--set-parameter")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = arg + " needs a value";
+                return false;
+            }
+
+            const auto text = args[++i];
+            double index = 0.0, value = 0.0;
+
+            if (! text.containsChar ('=') || ! parseNumber (text.upToFirstOccurrenceOf ("=", false, false), index) ||
+                index < 0.0 || index != std::floor (index) || index > 1.0e6 ||
+                ! parseNumber (text.fromFirstOccurrenceOf ("=", false, false), value) || value < 0.0 || value > 1.0)
+            {
+                error = arg + ": not INDEX=VALUE with VALUE in 0..1: " + text;
+                return false;
+            }
+
+            options.setting = ParameterSetting { static_cast<int> (index), static_cast<float> (value) };
+        }
         else if (arg == "--sample-rate")
         {
             if (! takeNumber (options.sampleRate, 1.0))
@@ -132,7 +181,138 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         return false;
     }
 
+    if (options.setting.has_value() && options.followSeconds <= 0.0)
+    {
+        error = "--set-parameter needs --follow-device";
+        return false;
+    }
+
     return true;
+}
+
+// Runs the message loop until the time is up or something asks the loop to quit; the
+// callback runs between bounded slices. False when the loop was asked to quit.
+template <typename Callback> bool runMessageLoopFor (double seconds, Callback&& betweenSlices)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    for (;;)
+    {
+        const auto left = until - juce::Time::getMillisecondCounterHiRes();
+
+        if (left <= 0.0)
+            return true;
+
+        // Bounded slices, so a quit request from elsewhere is seen promptly.
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (juce::jmin (left, 20.0)) +
+                                                                         1))
+            return false;
+
+        betweenSlices();
+    }
+}
+
+juce::String parameterLabel (juce::AudioProcessor& instance, int index)
+{
+    const auto& parameters = instance.getParameters();
+    const auto name =
+        juce::isPositiveAndBelow (index, parameters.size()) ? parameters[index]->getName (64) : juce::String();
+    return "parameter " + juce::String (index) + " \"" + name + "\"";
+}
+
+// Prints the plug-in's parameter changes as they arrive. What the plug-in reports
+// while it follows its device comes from the device; once the first values are in and
+// have settled, the host makes its own change, which the plug-in sends to the device.
+class DeviceFollower
+{
+public:
+    DeviceFollower (juce::AudioProcessor& processor, std::optional<ParameterSetting> settingToMake)
+        : instance (processor), watch (processor), setting (settingToMake)
+    {
+    }
+
+    // One look between message-loop slices.
+    void step()
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        for (const auto& change : watch.takeNew())
+        {
+            if (! firstValuesAt.has_value())
+                firstValuesAt = now;
+
+            // The plug-in may report a value again on every pass while the device marks
+            // the control as changed on its panel; one line per new value is enough.
+            if (const auto last = lastReported.find (change.index);
+                last != lastReported.end() && last->second == change.value)
+            {
+                ++repeatedReports;
+                continue;
+            }
+
+            lastReported[change.index] = change.value;
+            std::cout << "Plug-in reports " << parameterLabel (instance, change.index) << " = " << change.value
+                      << std::endl;
+        }
+
+        if (setting.has_value() && ! settingDone && firstValuesAt.has_value() &&
+            now - *firstValuesAt >= settleAfterFirstValuesMs)
+            makeSetting();
+    }
+
+    int result() const
+    {
+        if (repeatedReports > 0)
+            std::cout << "(" << repeatedReports << " more reports repeated the value last shown)" << std::endl;
+
+        if (! firstValuesAt.has_value())
+        {
+            std::cerr << "quell-host: the plug-in reported no parameter change" << std::endl;
+            return exitNothingFollowed;
+        }
+
+        if (setting.has_value() && ! settingDone)
+        {
+            std::cerr << "quell-host: no time was left to set the parameter" << std::endl;
+            return exitNothingFollowed;
+        }
+
+        return settingFailed ? exitNothingFollowed : exitOk;
+    }
+
+private:
+    void makeSetting()
+    {
+        settingDone = true;
+        const auto& parameters = instance.getParameters();
+
+        if (! juce::isPositiveAndBelow (setting->index, parameters.size()))
+        {
+            std::cerr << "quell-host: the plug-in has no parameter " << setting->index << std::endl;
+            settingFailed = true;
+            return;
+        }
+
+        std::cout << "Host sets " << parameterLabel (instance, setting->index) << " to " << setting->value << std::endl;
+        parameters[setting->index]->setValue (setting->value);
+    }
+
+    juce::AudioProcessor& instance;
+    quell::host::ParameterWatch watch;
+    std::optional<ParameterSetting> setting;
+    std::optional<double> firstValuesAt;
+    std::map<int, float> lastReported;
+    int repeatedReports = 0;
+    bool settingDone = false;
+    bool settingFailed = false;
+};
+
+int followDevice (juce::AudioProcessor& instance, const Options& options)
+{
+    DeviceFollower follower (instance, options.setting);
+    std::cout << "Following the device for " << options.followSeconds << " s" << std::endl;
+    runMessageLoopFor (options.followSeconds, [&] { follower.step(); });
+    return follower.result();
 }
 
 int run (const Options& options)
@@ -154,24 +334,17 @@ int run (const Options& options)
         // Printed and flushed before waiting, so a script driving the host knows the
         // instance is up.
         std::cout << "Running for " << options.seconds << " s" << std::endl;
-        const auto until = juce::Time::getMillisecondCounterHiRes() + options.seconds * 1000.0;
-
-        for (;;)
-        {
-            const auto left = until - juce::Time::getMillisecondCounterHiRes();
-
-            if (left <= 0.0)
-                break;
-
-            // Bounded slices, so a quit request from elsewhere is seen promptly.
-            if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (juce::jmin (left, 100.0)) + 1))
-                break;
-        }
+        runMessageLoopFor (options.seconds, [] {});
     }
+
+    int result = exitOk;
+
+    if (options.followSeconds > 0.0)
+        result = followDevice (*instance, options);
 
     instance.reset();
     std::cout << "Released" << std::endl;
-    return exitOk;
+    return result;
 }
 } // namespace
 

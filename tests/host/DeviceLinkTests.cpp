@@ -1,0 +1,196 @@
+// The built plug-in, loaded by our host, against an emulated device: it finds the
+// device at the address an earlier session saved, sends the host's parameter changes
+// to it, reports changes made on the device's panel back to the host, and notices
+// when the device goes away. Nothing here calls the plug-in's classes; the host sees
+// only what a host sees, and the device sees only what reaches it over the network.
+
+#include "DeviceEmulator.h"
+#include "HostTestEnvironment.h"
+#include "NetworkSandbox.h"
+#include "ParameterWatch.h"
+#include "PluginFolders.h"
+#include "PluginLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#ifndef QUELL_VST3_ARTEFACT
+#error "QUELL_VST3_ARTEFACT must name the built .vst3 bundle"
+#endif
+#ifndef QUELL_VST2_ARTEFACT
+#error "QUELL_VST2_ARTEFACT must name the built VST 2 .so"
+#endif
+
+namespace
+{
+using quell::hosttest::pumpUntil;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// A search from the saved address, the device information and the first load take a
+// few seconds at most; the bound only keeps a fault from hanging the test.
+constexpr int connectBoundMs = 30000;
+
+const std::string deviceAddress = "127.0.4.1";
+constexpr int statePort = 4140;
+
+// "Output L": on the device a control of -20..20 dB.
+constexpr int outputLeft = 3;
+
+struct FormatCase
+{
+    const char* label;
+    const char* artefact;
+};
+
+void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
+
+std::string pathOf (const std::string& request)
+{
+    const auto start = request.find (' ') + 1;
+    return request.substr (start, request.find (' ', start) - start);
+}
+
+class DeviceLink : public testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PRIVATE_NETWORK();
+
+        emulator::DeviceConfig config;
+        config.address = deviceAddress;
+        config.statePort = statePort;
+        config.stateIntervalMs = 20;
+        device = std::make_unique<emulator::DeviceEmulator> (config);
+        ASSERT_TRUE (device->Start()) << device->LastError();
+
+        ASSERT_TRUE (quell::hosttest::saveDeviceAddress (deviceAddress));
+    }
+
+    void TearDown() override
+    {
+        watch.reset();
+        instance.reset();
+        device.reset();
+        quell::hosttest::makerFolder().deleteRecursively();
+    }
+
+    void open()
+    {
+        watch.reset();
+        instance.reset();
+
+        juce::String error;
+        instance = loader.load (juce::File (GetParam().artefact), sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        watch = std::make_unique<quell::host::ParameterWatch> (*instance);
+    }
+
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> result;
+
+        for (const auto& request : device->Requests())
+            result.push_back (pathOf (request));
+
+        return result;
+    }
+
+    std::vector<std::string> knobRequests() const
+    {
+        auto all = paths();
+        all.erase (std::remove_if (all.begin(), all.end(), [] (const auto& p) { return p.rfind ("/knob?", 0) != 0; }),
+                   all.end());
+        return all;
+    }
+
+    bool received (const std::string& path) const
+    {
+        const auto all = paths();
+        return std::find (all.begin(), all.end(), path) != all.end();
+    }
+
+    bool linkLostLogged() const
+    {
+        return quell::hosttest::loggedTexts ("Quellmarindovastrel").contains ("Device link lost");
+    }
+
+    // Found at the saved address: the device was asked who it is and for its state
+    // port, and the plug-in loaded its table (after which it sends its switches).
+    void expectConnectionAndFirstLoad()
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return received ("/dinfo") && received ("/info"); }, connectBoundMs))
+            << "the device saw " << testing::PrintToString (paths());
+        ASSERT_TRUE (pumpUntil ([&] { return ! knobRequests().empty(); }, connectBoundMs))
+            << "the device saw " << testing::PrintToString (paths());
+        EXPECT_EQ (knobRequests().front(), "/knob?5/0/22/0");
+    }
+
+    quell::host::PluginLoader loader;
+    std::unique_ptr<emulator::DeviceEmulator> device;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<quell::host::ParameterWatch> watch;
+};
+
+TEST_P (DeviceLink, FindsTheSavedDeviceAndFollowsItBothWays)
+{
+    open();
+    ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
+
+    // The device's table, loaded into the plug-in, reaches the host: 0 dB on -20..20.
+    EXPECT_TRUE (pumpUntil ([&] { return watch->heard (outputLeft, 0.5f); })) << "heard nothing of the loaded table";
+
+    // A host change goes to the device as one control request, in the device's units.
+    device->ClearRequests();
+    instance->getParameters()[outputLeft]->setValue (0.75f);
+    ASSERT_TRUE (pumpUntil ([&] { return ! knobRequests().empty(); })) << testing::PrintToString (paths());
+    EXPECT_EQ (knobRequests(), std::vector<std::string> { "/knob?3/10" });
+    EXPECT_EQ (device->GetControl (3).value, 10);
+
+    // A control turned on the panel comes back to the host as a parameter change, and
+    // nothing of it is sent back to the device.
+    device->ClearRequests();
+    device->TurnOnPanel (3, -10);
+    EXPECT_TRUE (pumpUntil ([&] { return watch->heard (outputLeft, 0.25f); }))
+        << "the host did not hear the panel change";
+    EXPECT_TRUE (knobRequests().empty()) << testing::PrintToString (knobRequests());
+}
+
+TEST_P (DeviceLink, NoticesALostDeviceAndAReopenedInstanceLoadsItAgain)
+{
+    open();
+    ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
+
+    // The device falls silent and stops answering: the plug-in marks the link lost.
+    device->SetStateFault (emulator::StateFault::silence);
+    device->SetHttpFault (emulator::HttpFault::noListener);
+    ASSERT_TRUE (pumpUntil ([&] { return linkLostLogged(); }, connectBoundMs)) << "the link was never marked lost";
+
+    // Meanwhile someone turns a knob on the unit, and it comes back.
+    device->SetControl (3, { 10, 20, -20, 0, 0 });
+    device->ClearRequests();
+    device->SetHttpFault (emulator::HttpFault::none);
+    device->SetStateFault (emulator::StateFault::none);
+
+    // The running instance waits for the user to confirm the device in its editor;
+    // a host that reopens the instance (a project loaded again) gets a new master,
+    // which finds the device at the saved address and loads its current table.
+    open();
+    ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
+    EXPECT_TRUE (pumpUntil ([&] { return watch->heard (outputLeft, 0.75f); }))
+        << "the reopened instance did not load the device's current value";
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, DeviceLink,
+                          testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT },
+                                           FormatCase { "VST2", QUELL_VST2_ARTEFACT }),
+                          [] (const testing::TestParamInfo<FormatCase>& param)
+                          { return std::string (param.param.label); });
+} // namespace

@@ -1,0 +1,133 @@
+// Many instances of the built VST3 in one host process, created and destroyed in an
+// order drawn from a printed seed: the host must never hang or crash, and no two live
+// instances may hold the same registration number (the number decides which instance
+// is the master and which mailbox slot and settings folder an instance uses).
+//
+// QUELL_STRESS_SEED=<n> repeats a run.
+
+#include "HostTestEnvironment.h"
+#include "NetworkSandbox.h"
+#include "PluginFolders.h"
+#include "PluginLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <sstream>
+
+#ifndef QUELL_VST3_ARTEFACT
+#error "QUELL_VST3_ARTEFACT must name the built .vst3 bundle"
+#endif
+
+namespace
+{
+using quell::hosttest::pumpMessages;
+using quell::hosttest::pumpUntil;
+
+constexpr int instanceSlots = 8;
+constexpr int rounds = 50;
+
+unsigned int chooseSeed()
+{
+    if (const auto* given = std::getenv ("QUELL_STRESS_SEED"); given != nullptr && *given != '\0')
+        return static_cast<unsigned int> (std::strtoul (given, nullptr, 10));
+
+    return std::random_device {}();
+}
+
+std::string describe (const std::map<int, int>& liveNumbers)
+{
+    std::ostringstream text;
+
+    for (const auto& [slot, number] : liveNumbers)
+        text << " slot " << slot << ": " << number;
+
+    return text.str();
+}
+
+TEST (InstanceStress, EightInstancesComeAndGoInRandomOrderWithUniqueRegistrationNumbers)
+{
+    REQUIRE_PRIVATE_NETWORK();
+
+    const auto seed = chooseSeed();
+    std::cout << "[ seed     ] QUELL_STRESS_SEED=" << seed << std::endl;
+    RecordProperty ("seed", std::to_string (seed));
+    SCOPED_TRACE (testing::Message() << "QUELL_STRESS_SEED=" << seed);
+    std::mt19937 random (seed);
+
+    quell::host::PluginLoader loader;
+    juce::String error;
+    const auto description = loader.findDescription (juce::File (QUELL_VST3_ARTEFACT), error);
+    ASSERT_TRUE (description.has_value()) << error;
+
+    std::array<std::unique_ptr<juce::AudioPluginInstance>, instanceSlots> instances;
+    std::map<int, int> liveNumbers; // slot -> registration number
+
+    std::array<int, instanceSlots> order {};
+    std::iota (order.begin(), order.end(), 0);
+
+    const auto create = [&] (int slot)
+    {
+        const auto before = quell::hosttest::registrationNumbers().size();
+        instances[static_cast<size_t> (slot)] = loader.createInstance (*description, 48000.0, 512, error);
+        ASSERT_NE (instances[static_cast<size_t> (slot)], nullptr) << error;
+
+        ASSERT_TRUE (pumpUntil ([&] { return quell::hosttest::registrationNumbers().size() > before; }))
+            << "no registration was logged for the instance in slot " << slot;
+        const auto numbers = quell::hosttest::registrationNumbers();
+        ASSERT_EQ (numbers.size(), before + 1) << "one creation logged several registrations";
+
+        const auto number = numbers.back();
+        EXPECT_GE (number, 1);
+
+        for (const auto& [otherSlot, otherNumber] : liveNumbers)
+            ASSERT_NE (otherNumber, number)
+                << "the instance in slot " << slot << " got the number of the live one in slot " << otherSlot
+                << "; live:" << describe (liveNumbers);
+
+        liveNumbers[slot] = number;
+    };
+
+    const auto destroy = [&] (int slot)
+    {
+        instances[static_cast<size_t> (slot)].reset();
+        liveNumbers.erase (slot);
+    };
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        std::shuffle (order.begin(), order.end(), random);
+
+        // The first round fills every slot; later ones toggle about half of them, so the
+        // number of live instances wanders and the master goes as often as a slave.
+        for (const auto slot : order)
+        {
+            if (round > 0 && std::uniform_int_distribution<int> (0, 1) (random) == 0)
+                continue;
+
+            if (instances[static_cast<size_t> (slot)] == nullptr)
+                ASSERT_NO_FATAL_FAILURE (create (slot));
+            else
+                destroy (slot);
+
+            // Sometimes at once, sometimes after the timers and workers got going.
+            pumpMessages (std::uniform_int_distribution<int> (0, 60) (random));
+        }
+    }
+
+    std::shuffle (order.begin(), order.end(), random);
+
+    for (const auto slot : order)
+        destroy (slot);
+
+    pumpMessages (50);
+}
+} // namespace

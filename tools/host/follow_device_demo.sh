@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Shows our host following an emulated device: the plug-in finds the device at the
+# address a previous session saved, reads its serial and its state port, reports a
+# control turned on the device's panel as a parameter change, and sends a parameter
+# change of the host to the device. Ends by itself; exits 0 when all of that was seen.
+#
+# usage: follow_device_demo.sh QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN
+#
+# Run it in a private network namespace (only loopback; see scripts/common.sh) with
+# XDG_DATA_HOME pointing at a scratch folder: the plug-in's saved address goes there.
+set -u
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN" >&2
+    exit 2
+fi
+host=$1
+emulator=$2
+plugin=$3
+
+# The plug-in's master instance scans every network adapter for devices.
+# /proc/net/dev lists this namespace's interfaces (sysfs may show another's).
+for interface in $(tail -n +3 /proc/net/dev | cut -d: -f1); do
+    case "$interface" in
+        lo | qtest*) ;;
+        *)
+            echo "refusing to run outside a private network namespace (found $interface)" >&2
+            exit 2
+            ;;
+    esac
+done
+
+if [ -z "${XDG_DATA_HOME:-}" ]; then
+    echo "XDG_DATA_HOME must point at a scratch folder" >&2
+    exit 2
+fi
+
+address=127.0.4.2
+serial=QM00024680
+state_port=4150
+follow_seconds=14
+# The host sets "Output L" (control 3 of -20..20 dB) to +10 dB once the device's values
+# are in; the panel turns control 2 ("Input L") to +10 dB later, which the host hears
+# as 0.75.
+host_setting=3=0.75
+panel_change=9,2,10
+
+# What an earlier session of the first instance leaves behind; read as a whole, so
+# without a line end.
+settings="$XDG_DATA_HOME/Harvelt Audio Werkhaus/Quellmarindovastrel/1"
+mkdir -p "$settings"
+printf '%s' "$address" >"$settings/IP.txt"
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/quell-demo-XXXXXX") || exit 1
+emulator_pid=""
+cleanup() {
+    if [ -n "$emulator_pid" ]; then
+        kill -TERM "$emulator_pid" 2>/dev/null
+        wait "$emulator_pid" 2>/dev/null
+    fi
+    rm -rf "$out"
+}
+trap cleanup EXIT
+
+echo "Starting the emulated device $serial on $address"
+"$emulator" --device "$address,$serial" --state-port "$state_port" --seconds 60 \
+    --panel-change "$panel_change" > >(tee "$out/device.txt" | sed -u 's/^/device | /') 2>&1 &
+emulator_pid=$!
+
+for _ in $(seq 100); do
+    grep -q "^device $serial" "$out/device.txt" 2>/dev/null && break
+    if ! kill -0 "$emulator_pid" 2>/dev/null; then
+        echo "The device emulator did not start" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+echo "Loading $plugin in quell-host; the device's address is saved in $settings/IP.txt"
+"$host" --follow-device "$follow_seconds" --set-parameter "$host_setting" "$plugin" 2>&1 |
+    tee "$out/host.txt" | sed -u 's/^/host   | /'
+host_code=${PIPESTATUS[0]}
+
+kill -TERM "$emulator_pid" 2>/dev/null
+wait "$emulator_pid" 2>/dev/null
+emulator_pid=""
+# The printer behind the emulator finishes its last lines.
+sleep 0.2
+
+failures=0
+check() {
+    local what=$1 file=$2 pattern=$3
+    if grep -qF -- "$pattern" "$out/$file"; then
+        echo "  ok       $what"
+    else
+        echo "  MISSING  $what (no \"$pattern\" in the $file output)"
+        failures=$((failures + 1))
+    fi
+}
+
+echo
+echo "Summary:"
+check "the plug-in read the device's serial (/dinfo)" device.txt "$address <- GET /dinfo "
+check "the plug-in read the device's state port (/info)" device.txt "$address <- GET /info "
+check "the panel turned control 2" device.txt "$address panel: control 2 turned to 10"
+check "the host heard the panel change as \"Input L\" = 0.75" host.txt "Plug-in reports parameter 0 \"Input L\" = 0.75"
+check "the host set \"Output L\" to 0.75" host.txt "Host sets parameter 3 \"Output L\" to 0.75"
+check "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 "
+
+if [ "$host_code" -ne 0 ]; then
+    echo "  quell-host exited with $host_code"
+    failures=$((failures + 1))
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "The demo FAILED ($failures missing)"
+    exit 1
+fi
+echo "The demo passed"
