@@ -4,13 +4,7 @@
 
 #include "core/QuellmarindovastrelProcessor.h"
 #include "editor/Knob.h"
-
-namespace juce
-{
-// The framework's own step of its dispatch loop; the modal loop that wraps it is not
-// compiled into the product.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "unit/MessagePump.h"
 
 namespace broadcast_test
 {
@@ -24,15 +18,14 @@ const std::string secondAddress = "127.0.4.21";
 // Three instances of one module in one process, as a host holds them, with two devices
 // on the loopback network. The test thread is the message thread: it runs the
 // framework's dispatch loop, so every timer of every instance fires as in a host.
-class InstanceSharing : public TempFoldersTest
+class InstanceSharing : public BroadcastSocketTest
 {
 protected:
     void SetUp() override
     {
-        TempFoldersTest::SetUp();
-        REQUIRE_PRIVATE_NETWORK();
-        EnterFreshNetworkNamespace();
-        REQUIRE_PRIVATE_NETWORK();
+        BroadcastSocketTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         first = StartDevice (firstAddress, "QM00004020", 4160);
         second = StartDevice (secondAddress, "QM00004021", 4161);
@@ -43,8 +36,7 @@ protected:
         // Slaves first, then the master, as a host closing a session might.
         while (! processors.empty())
             processors.pop_back();
-        devices.clear();
-        TempFoldersTest::TearDown();
+        BroadcastSocketTest::TearDown();
     }
 
     emulator::DeviceEmulator* StartDevice (const std::string& address, const std::string& serial, int statePort)
@@ -54,20 +46,7 @@ protected:
         config.serial = serial;
         config.statePort = statePort;
         config.stateIntervalMs = 20;
-        devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
-        EXPECT_TRUE (devices.back()->Start()) << address << ": " << devices.back()->LastError();
-        return devices.back().get();
-    }
-
-    // What an earlier session of the first instance saved: the first device.
-    void SaveMasterDevice()
-    {
-        const auto folder = folders.InstanceFolder ("1");
-        ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (folder.getChildFile ("IP.txt").replaceWithText (firstAddress));
-        ASSERT_TRUE (folder.getChildFile ("GuiSettings.txt")
-                         .replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + first->Config().serial
-                                           + ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n"));
+        return &BroadcastSocketTest::StartDevice (config);
     }
 
     QuellmarindovastrelProcessor& MakeProcessor()
@@ -79,15 +58,7 @@ protected:
     // Runs the message loop until the condition holds; false after 30 s.
     static bool PumpUntil (const std::function<bool()>& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::sleep_for (1ms);
-        }
-        return true;
+        return MessagePump::PumpMessagesUntil (condition, 30000);
     }
 
     static bool ConnectedTo (QuellmarindovastrelProcessor& p, const std::string& address)
@@ -104,16 +75,15 @@ protected:
         return false;
     }
 
-    TempFolders folders;
     emulator::DeviceEmulator* first = nullptr;
     emulator::DeviceEmulator* second = nullptr;
-    std::vector<std::unique_ptr<emulator::DeviceEmulator>> devices;
     std::vector<std::unique_ptr<QuellmarindovastrelProcessor>> processors;
 };
 
 TEST_F (InstanceSharing, AMasterAndTwoSlavesShareTwoDevices)
 {
-    SaveMasterDevice();
+    // What an earlier session of the first instance saved: the first device.
+    ASSERT_TRUE (folders.SaveInstanceDevice ("1", firstAddress, first->Config().serial));
     auto& master = MakeProcessor();
     auto& masterData = master.GetGlobalData();
     ASSERT_TRUE (masterData.isMaster.load());
@@ -145,7 +115,8 @@ TEST_F (InstanceSharing, AMasterAndTwoSlavesShareTwoDevices)
     EXPECT_EQ (thirdData.instanceNumber.load(), 3);
 
     // Both devices are in use: the third instance is told so and asked to choose.
-    ASSERT_TRUE (PumpUntil ([&] { return thirdData.devicesOccupiedAlertRequest.load() && thirdData.deviceDialogOpen.load(); }));
+    ASSERT_TRUE (
+        PumpUntil ([&] { return thirdData.devicesOccupiedAlertRequest.load() && thirdData.deviceDialogOpen.load(); }));
     EXPECT_EQ (thirdData.broadcastDeviceCount.load(), 2);
     // In the order the devices answered the discovery.
     EXPECT_EQ (std::set<std::string> ({ thirdData.GetBroadcastIp (1), thirdData.GetBroadcastIp (2) }),

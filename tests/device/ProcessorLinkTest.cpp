@@ -412,12 +412,7 @@ TEST_F (ProcessorLink, TheMasterSearchesOnceAndThenFollowsTheDevice)
 {
     // What an earlier session of the first instance would have saved; the first
     // instance is the master and its constructor starts the search at once.
-    const auto masterFolder = folders.InstanceFolder ("1");
-    ASSERT_TRUE (masterFolder.createDirectory());
-    ASSERT_TRUE (masterFolder.getChildFile ("IP.txt").replaceWithText (deviceAddress));
-    ASSERT_TRUE (masterFolder.getChildFile ("GuiSettings.txt")
-                     .replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + device->Config().serial
-                                       + ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n"));
+    ASSERT_TRUE (folders.SaveInstanceDevice ("1", deviceAddress, device->Config().serial));
 
     auto& p = MakeProcessor();
     auto& data = p.GetGlobalData();

@@ -4,6 +4,7 @@
 // when the device goes away. Nothing here calls the plug-in's classes; the host sees
 // only what a host sees, and the device sees only what reaches it over the network.
 
+#include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
@@ -19,19 +20,12 @@
 #include <string>
 #include <vector>
 
-#ifndef QUELL_VST3_ARTEFACT
-#error "QUELL_VST3_ARTEFACT must name the built .vst3 bundle"
-#endif
-#ifndef QUELL_VST2_ARTEFACT
-#error "QUELL_VST2_ARTEFACT must name the built VST 2 .so"
-#endif
-
 namespace
 {
 using quell::hosttest::pumpUntil;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using quell::hosttest::blockSize;
+using quell::hosttest::sampleRate;
 
 // A search from the saved address, the device information and the first load take a
 // few seconds at most; the bound only keeps a fault from hanging the test.

@@ -59,10 +59,7 @@ namespace quell::hosttest
 const juce::File& isolatedHome() { return homeFolder; }
 const juce::File& isolatedDataHome() { return dataFolder; }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 bool pumpUntil (const std::function<bool()>& condition, int boundMs)
 {

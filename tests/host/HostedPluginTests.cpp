@@ -3,6 +3,7 @@
 // check runs against both formats; where a format cannot carry something, the
 // expectation says so in the format's row below.
 
+#include "PluginArtefacts.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
 #include "PluginLoader.h"
@@ -20,19 +21,12 @@
 #include <utility>
 #include <vector>
 
-#ifndef QUELL_VST3_ARTEFACT
- #error "QUELL_VST3_ARTEFACT must name the built .vst3 bundle"
-#endif
-#ifndef QUELL_VST2_ARTEFACT
- #error "QUELL_VST2_ARTEFACT must name the built VST 2 .so"
-#endif
-
 namespace
 {
 using quell::hosttest::pumpMessages;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using quell::hosttest::blockSize;
+using quell::hosttest::sampleRate;
 constexpr int knobsInState = 20;
 constexpr int continuous = 0x7fffffff; // the framework's "no step count known"
 
@@ -76,12 +70,10 @@ struct ParameterRow
 
 // What the plug-in declares. Its texts are fixed per parameter, whatever the value.
 constexpr ParameterRow declaredParameters[] = {
-    { 0, "Input L", "0", 1 },       { 1, "Attack L", "1", 1 },     { 2, "Mode L", "2", 12 },
-    { 3, "Output L", "3", 1 },      { 4, "Threshold", "4", 1 },    { 5, "Release L", "5", 1 },
-    { 6, "Sidechain L", "6", 1 },   { 7, "Mix L", "7", 1 },        { 8, "--------", "", 1 },
-    { 9, "Input R", "", 1 },        { 10, "Attack R", "", 1 },     { 11, "Output R", "", 1 },
-    { 12, "Threshold R", "", 1 },   { 13, "Release R", "", 1 },    { 14, "Sidechain R", "", 1 },
-    { 15, "Mix R", "", 1 },
+    { 0, "Input L", "0", 1 },     { 1, "Attack L", "1", 1 },  { 2, "Mode L", "2", 12 },     { 3, "Output L", "3", 1 },
+    { 4, "Threshold", "4", 1 },   { 5, "Release L", "5", 1 }, { 6, "Sidechain L", "6", 1 }, { 7, "Mix L", "7", 1 },
+    { 8, "--------", "", 1 },     { 9, "Input R", "", 1 },    { 10, "Attack R", "", 1 },    { 11, "Output R", "", 1 },
+    { 12, "Threshold R", "", 1 }, { 13, "Release R", "", 1 }, { 14, "Sidechain R", "", 1 }, { 15, "Mix R", "", 1 },
 };
 
 constexpr int declaredParameterCount = static_cast<int> (std::size (declaredParameters));
@@ -249,7 +241,8 @@ public:
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const auto t = static_cast<double> (position + i) / sampleRate;
-                const auto sine = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (997.0 + 110.0 * channel) * t);
+                const auto sine =
+                    0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (997.0 + 110.0 * channel) * t);
                 samples[i] = static_cast<float> (sine) + 0.2f * (random.nextFloat() - 0.5f);
             }
         }
@@ -264,8 +257,7 @@ private:
 
 // Runs blocks of the given sizes through the instance and checks every output sample
 // equals its input sample bit for bit.
-testing::AssertionResult passesAudioUnchanged (juce::AudioPluginInstance& instance,
-                                               TestSignal& signal,
+testing::AssertionResult passesAudioUnchanged (juce::AudioPluginInstance& instance, TestSignal& signal,
                                                std::initializer_list<int> blockSizes)
 {
     const auto channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
@@ -348,7 +340,7 @@ TEST_P (HostedPlugin, ReportsItsIdentity)
     const auto described = instance->getPluginDescription();
 
     const std::pair<const char*, juce::PluginDescription> descriptions[] = { { "scanned", *scanned },
-                                                                            { "instance's", described } };
+                                                                             { "instance's", described } };
 
     for (const auto& [source, description] : descriptions)
     {
@@ -477,7 +469,8 @@ TEST_P (HostedPlugin, PassesAudioThroughBitExact)
     TestSignal signal;
 
     // Hosts may hand over fewer samples than they prepared for, down to one.
-    EXPECT_TRUE (passesAudioUnchanged (*instance, signal, { blockSize, blockSize, 100, 1, blockSize, 37, blockSize, blockSize }));
+    EXPECT_TRUE (passesAudioUnchanged (*instance, signal,
+                                       { blockSize, blockSize, 100, 1, blockSize, 37, blockSize, blockSize }));
 
     instance->releaseResources();
 }
@@ -747,8 +740,7 @@ TEST_P (HostedPlugin, KeepsItsFilesUnderTheIsolatedUserFolders)
     EXPECT_TRUE (makerFolder.isDirectory()) << makerFolder.getFullPathName();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats,
-                          HostedPlugin,
-                          testing::Values (vst3Case, vst2Case),
-                          [] (const testing::TestParamInfo<FormatCase>& param) { return std::string (param.param.label); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (vst3Case, vst2Case),
+                          [] (const testing::TestParamInfo<FormatCase>& param)
+                          { return std::string (param.param.label); });
 } // namespace

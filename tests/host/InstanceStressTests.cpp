@@ -5,6 +5,7 @@
 //
 // QUELL_STRESS_SEED=<n> repeats a run.
 
+#include "PluginArtefacts.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
 #include "PluginFolders.h"
@@ -21,10 +22,6 @@
 #include <numeric>
 #include <random>
 #include <sstream>
-
-#ifndef QUELL_VST3_ARTEFACT
-#error "QUELL_VST3_ARTEFACT must name the built .vst3 bundle"
-#endif
 
 namespace
 {
@@ -76,7 +73,8 @@ TEST (InstanceStress, EightInstancesComeAndGoInRandomOrderWithUniqueRegistration
     const auto create = [&] (int slot)
     {
         const auto before = quell::hosttest::registrationNumbers().size();
-        instances[static_cast<size_t> (slot)] = loader.createInstance (*description, 48000.0, 512, error);
+        instances[static_cast<size_t> (slot)] =
+            loader.createInstance (*description, quell::hosttest::sampleRate, quell::hosttest::blockSize, error);
         ASSERT_NE (instances[static_cast<size_t> (slot)], nullptr) << error;
 
         ASSERT_TRUE (pumpUntil ([&] { return quell::hosttest::registrationNumbers().size() > before; }))
@@ -128,6 +126,41 @@ TEST (InstanceStress, EightInstancesComeAndGoInRandomOrderWithUniqueRegistration
     for (const auto slot : order)
         destroy (slot);
 
+    pumpMessages (50);
+}
+// Each module binary keeps its own mailbox: the first VST 2 instance is the master of
+// its module although a VST3 master already lives in the same process.
+TEST (InstanceStress, EachModuleInOneProcessHasItsOwnMaster)
+{
+    REQUIRE_PRIVATE_NETWORK();
+
+    quell::host::PluginLoader loader;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+
+    const auto create = [&] (const char* artefact)
+    {
+        juce::String error;
+        const auto description = loader.findDescription (juce::File (artefact), error);
+        EXPECT_TRUE (description.has_value()) << error;
+        if (! description.has_value())
+            return -1;
+
+        const auto before = quell::hosttest::registrationNumbers().size();
+        instances.push_back (
+            loader.createInstance (*description, quell::hosttest::sampleRate, quell::hosttest::blockSize, error));
+        EXPECT_NE (instances.back(), nullptr) << error;
+        EXPECT_TRUE (pumpUntil ([&] { return quell::hosttest::registrationNumbers().size() > before; }));
+        const auto numbers = quell::hosttest::registrationNumbers();
+        return numbers.empty() ? -1 : numbers.back();
+    };
+
+    EXPECT_EQ (create (QUELL_VST3_ARTEFACT), 1);
+    EXPECT_EQ (create (QUELL_VST2_ARTEFACT), 1);
+    EXPECT_EQ (create (QUELL_VST3_ARTEFACT), 2);
+    EXPECT_EQ (create (QUELL_VST2_ARTEFACT), 2);
+
+    while (! instances.empty())
+        instances.pop_back();
     pumpMessages (50);
 }
 } // namespace

@@ -53,7 +53,8 @@ TEST (PluginStateLayout, FindsThePluginsOwnBytesInBothLayouts)
 
     EXPECT_EQ (extractPluginState ("VST", vst2Bank (own, static_cast<juce::uint32> (own.getSize()))), own);
     EXPECT_EQ (extractPluginState ("VST3", vst3Blob (withPrivateTrailer (own, 4))), own);
-    EXPECT_EQ (extractPluginState ("VST3", vst3Blob (own)), own) << "a stream without the private trailer is all the plug-in's";
+    EXPECT_EQ (extractPluginState ("VST3", vst3Blob (own)), own)
+        << "a stream without the private trailer is all the plug-in's";
 }
 
 TEST (PluginStateLayout, ReplacingThenExtractingGivesTheNewBytes)
@@ -61,8 +62,9 @@ TEST (PluginStateLayout, ReplacingThenExtractingGivesTheNewBytes)
     const auto old = bytesOf ("old state");
     const auto replacement = bytesOf ("a longer replacement state");
 
-    for (const auto& [format, blob] : { std::pair<juce::String, juce::MemoryBlock> { "VST", vst2Bank (old, 9) },
-                                        std::pair<juce::String, juce::MemoryBlock> { "VST3", vst3Blob (withPrivateTrailer (old, 4)) } })
+    for (const auto& [format, blob] :
+         { std::pair<juce::String, juce::MemoryBlock> { "VST", vst2Bank (old, 9) },
+           std::pair<juce::String, juce::MemoryBlock> { "VST3", vst3Blob (withPrivateTrailer (old, 4)) } })
     {
         SCOPED_TRACE (format);
         const auto replaced = replacePluginState (format, blob, replacement);

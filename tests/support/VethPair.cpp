@@ -81,9 +81,15 @@ bool VethPair::Create()
     created = true;
 
     const auto prefix = "/" + std::to_string (settings.prefixLength);
-    return RunIp ({ "ip", "addr", "add", settings.firstAddress + prefix, "dev", settings.firstName }) &&
-           RunIp ({ "ip", "addr", "add", settings.secondAddress + prefix, "dev", settings.secondName }) &&
-           RunIp ({ "ip", "link", "set", settings.firstName, "up" }) &&
+    if (! RunIp ({ "ip", "addr", "add", settings.firstAddress + prefix, "dev", settings.firstName }) ||
+        ! RunIp ({ "ip", "addr", "add", settings.secondAddress + prefix, "dev", settings.secondName }))
+        return false;
+
+    for (const auto& address : settings.moreSecondAddresses)
+        if (! RunIp ({ "ip", "addr", "add", address + prefix, "dev", settings.secondName }))
+            return false;
+
+    return RunIp ({ "ip", "link", "set", settings.firstName, "up" }) &&
            RunIp ({ "ip", "link", "set", settings.secondName, "up" });
 }
 

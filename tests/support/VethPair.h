@@ -16,6 +16,8 @@ public:
         std::string secondName = "qtest1";
         std::string firstAddress = "10.78.0.1";
         std::string secondAddress = "10.78.0.2";
+        // Further addresses of the second end, for several devices behind one adapter.
+        std::vector<std::string> moreSecondAddresses;
         int prefixLength = 24;
     };
 

@@ -18,8 +18,7 @@ public:
     TempFolders()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("quell-core-" + juce::Uuid().toString())),
-          localAppData (root.getChildFile ("LocalAppData")),
-          documents (root.getChildFile ("Documents"))
+          localAppData (root.getChildFile ("LocalAppData")), documents (root.getChildFile ("Documents"))
     {
         localAppData.createDirectory();
         documents.createDirectory();
@@ -35,6 +34,17 @@ public:
     juce::File MakerFolder() const { return localAppData.getChildFile ("Harvelt Audio Werkhaus"); }
     juce::File ProductFolder() const { return MakerFolder().getChildFile ("Quellmarindovastrel"); }
     juce::File InstanceFolder (const juce::String& name) const { return ProductFolder().getChildFile (name); }
+
+    // What an earlier session of an instance leaves behind: its device's address in
+    // "IP.txt" and the device's serial in "GuiSettings.txt".
+    bool SaveInstanceDevice (const juce::String& name, const std::string& address, const std::string& serial) const
+    {
+        const auto folder = InstanceFolder (name);
+        return folder.createDirectory() && folder.getChildFile ("IP.txt").replaceWithText (address) &&
+               folder.getChildFile ("GuiSettings.txt")
+                   .replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + serial +
+                                     ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n");
+    }
 
     const juce::File root, localAppData, documents;
 

@@ -1,0 +1,304 @@
+// Three instances of the built VST3 in one host process share two devices on a veth
+// network: the first, the master, returns to the device it used before and scans the
+// network; the second takes the device that no instance uses without asking; the
+// third finds both in use and leaves them alone until the user chooses. Seen only the
+// way a host and the devices see it: parameter changes, HTTP requests and log files.
+
+#include "PluginArtefacts.h"
+#include "DeviceEmulator.h"
+#include "HostTestEnvironment.h"
+#include "NetworkSandbox.h"
+#include "ParameterWatch.h"
+#include "PluginFolders.h"
+#include "PluginLoader.h"
+#include "VethPair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using quell::hosttest::pumpMessages;
+using quell::hosttest::pumpUntil;
+
+// A search from the saved address, a network scan and the first load take a few
+// seconds at most; the bound only keeps a fault from hanging the test.
+constexpr int settleBoundMs = 30000;
+
+// How long the third instance is watched for traffic it should not send. Nothing
+// waits for this to pass or fail in time: it only bounds the watching.
+constexpr int quietWatchMs = 3000;
+
+// Another subnet and other names than the emulator tests' veth pair.
+const std::string hostAddress = "10.79.0.1";
+const std::string firstDeviceAddress = "10.79.0.2";
+const std::string secondDeviceAddress = "10.79.0.3";
+
+// "Output L": on the device a control of -20..20 dB, so 10 dB is 0.75.
+constexpr int outputLeft = 3;
+constexpr int panelValue = 10;
+constexpr float panelParameterValue = 0.75f;
+
+std::string pathOf (const std::string& request)
+{
+    const auto start = request.find (' ') + 1;
+    return request.substr (start, request.find (' ', start) - start);
+}
+
+std::vector<std::string> pathsSeenBy (const emulator::DeviceEmulator& device)
+{
+    std::vector<std::string> paths;
+
+    for (const auto& request : device.Requests())
+        paths.push_back (pathOf (request));
+
+    return paths;
+}
+
+bool received (const emulator::DeviceEmulator& device, const std::string& path)
+{
+    const auto paths = pathsSeenBy (device);
+    return std::find (paths.begin(), paths.end(), path) != paths.end();
+}
+
+std::vector<std::string> knobRequestsSeenBy (const emulator::DeviceEmulator& device)
+{
+    auto paths = pathsSeenBy (device);
+    paths.erase (std::remove_if (paths.begin(), paths.end(), [] (const auto& p) { return p.rfind ("/knob?", 0) != 0; }),
+                 paths.end());
+    return paths;
+}
+
+int countOf (const juce::StringArray& texts, const juce::String& text)
+{
+    return static_cast<int> (std::count (texts.begin(), texts.end(), text));
+}
+
+// A hang on the message thread cannot be bounded from that thread: this ends the
+// process with the step's name when the step is not done in time, instead of leaving
+// the run to the test runner's time-out with no word of where it stopped.
+class HangWatch
+{
+public:
+    HangWatch (std::string stepName, std::chrono::seconds bound)
+        : step (std::move (stepName)), watcher ([this, bound] { watch (bound); })
+    {
+    }
+
+    ~HangWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            done = true;
+        }
+        doneChanged.notify_all();
+        watcher.join();
+    }
+
+    HangWatch (const HangWatch&) = delete;
+    HangWatch& operator= (const HangWatch&) = delete;
+
+private:
+    void watch (std::chrono::seconds bound)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+
+        if (! doneChanged.wait_for (guard, bound, [this] { return done; }))
+        {
+            std::cerr << "hung: " << step << " did not end within " << bound.count() << " s" << std::endl;
+            std::abort();
+        }
+    }
+
+    std::string step;
+    std::mutex lock;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread watcher;
+};
+
+class InstanceSharingHost : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PRIVATE_NETWORK();
+
+        // Reading the description makes and drops an instance of its own.
+        juce::String error;
+        description = loader.findDescription (juce::File (QUELL_VST3_ARTEFACT), error);
+        ASSERT_TRUE (description.has_value()) << error;
+
+        // That instance and earlier tests of this process leave logs and instance
+        // folders behind.
+        quell::hosttest::makerFolder().deleteRecursively();
+
+        VethPair::Settings settings;
+        settings.firstName = "qtest2";
+        settings.secondName = "qtest3";
+        settings.firstAddress = hostAddress;
+        settings.secondAddress = firstDeviceAddress;
+        settings.moreSecondAddresses = { secondDeviceAddress };
+        veth = std::make_unique<VethPair> (settings);
+
+        if (! veth->Available())
+            GTEST_SKIP() << veth->Why();
+
+        // The devices learn their broadcast addresses when they start, so after the veth.
+        first = startDevice (firstDeviceAddress, "QM00004170", 4170);
+        second = startDevice (secondDeviceAddress, "QM00004171", 4171);
+        ASSERT_FALSE (HasFailure());
+
+        ASSERT_NO_FATAL_FAILURE (saveMasterDevice());
+    }
+
+    void TearDown() override
+    {
+        // Only reached with live instances after a failed step; slaves first.
+        for (auto index : { 1, 2, 0 })
+            close (static_cast<size_t> (index));
+
+        devices.clear();
+        veth.reset();
+        quell::hosttest::makerFolder().deleteRecursively();
+    }
+
+    emulator::DeviceEmulator* startDevice (const std::string& address, const std::string& serial, int statePort)
+    {
+        emulator::DeviceConfig config;
+        config.address = address;
+        config.serial = serial;
+        config.statePort = statePort;
+        config.stateIntervalMs = 20;
+        devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
+        EXPECT_TRUE (devices.back()->Start()) << address << ": " << devices.back()->LastError();
+        return devices.back().get();
+    }
+
+    // What an earlier session of the first instance left: the first device's address
+    // and serial.
+    void saveMasterDevice()
+    {
+        ASSERT_TRUE (quell::hosttest::saveDeviceAddress (firstDeviceAddress));
+        const auto settingsFile = quell::hosttest::masterSettingsFolder().getChildFile ("GuiSettings.txt");
+        ASSERT_TRUE (settingsFile.replaceWithText (
+            "Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + juce::String (first->Config().serial) +
+            ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n"));
+    }
+
+    void open (size_t index)
+    {
+        juce::String error;
+        instances[index] =
+            loader.createInstance (*description, quell::hosttest::sampleRate, quell::hosttest::blockSize, error);
+        ASSERT_NE (instances[index], nullptr) << error;
+        watches[index] = std::make_unique<quell::host::ParameterWatch> (*instances[index]);
+    }
+
+    void close (size_t index)
+    {
+        watches[index].reset();
+        instances[index].reset();
+    }
+
+    bool heard (size_t index, float value) const { return watches[index]->heard (outputLeft, value); }
+
+    std::string seen() const
+    {
+        return "first device saw " + testing::PrintToString (pathsSeenBy (*first)) + ", second device saw " +
+               testing::PrintToString (pathsSeenBy (*second));
+    }
+
+    std::unique_ptr<VethPair> veth;
+    std::vector<std::unique_ptr<emulator::DeviceEmulator>> devices;
+    emulator::DeviceEmulator* first = nullptr;
+    emulator::DeviceEmulator* second = nullptr;
+
+    quell::host::PluginLoader loader;
+    std::optional<juce::PluginDescription> description;
+    std::array<std::unique_ptr<juce::AudioPluginInstance>, 3> instances;
+    std::array<std::unique_ptr<quell::host::ParameterWatch>, 3> watches;
+};
+
+TEST_F (InstanceSharingHost, ThreeInstancesShareTwoDevicesAndTheThirdTakesNoneByItself)
+{
+    // The master returns to its saved device and loads its table (then sends its switches).
+    ASSERT_NO_FATAL_FAILURE (open (0));
+    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/dinfo") && received (*first, "/info"); }, settleBoundMs))
+        << seen();
+    ASSERT_TRUE (pumpUntil ([&] { return ! knobRequestsSeenBy (*first).empty(); }, settleBoundMs)) << seen();
+
+    // Once connected it scans the veth network, which reaches the second device too.
+    ASSERT_TRUE (
+        pumpUntil ([&] { return ! first->Greetings().empty() && ! second->Greetings().empty(); }, settleBoundMs))
+        << "the master's scan reached " << first->Greetings().size() << " and " << second->Greetings().size()
+        << " times";
+    EXPECT_FALSE (received (*second, "/info")) << seen();
+
+    // The second instance is offered the device that no instance uses and takes it
+    // without asking anyone.
+    ASSERT_NO_FATAL_FAILURE (open (1));
+    ASSERT_TRUE (pumpUntil ([&] { return received (*second, "/info"); }, settleBoundMs)) << seen();
+    ASSERT_TRUE (pumpUntil ([&] { return ! knobRequestsSeenBy (*second).empty(); }, settleBoundMs)) << seen();
+    EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("PluginCommunication"), "A IP ist free"), 1);
+
+    // A control turned on the second device's panel reaches only the second instance.
+    second->TurnOnPanel (outputLeft, panelValue);
+    EXPECT_TRUE (pumpUntil ([&] { return heard (1, panelParameterValue); }, settleBoundMs))
+        << "the second instance did not hear its device's panel";
+    EXPECT_FALSE (heard (0, panelParameterValue)) << "the master heard the second device's panel";
+
+    // The third finds both devices in use: it waits for the user's choice, takes no
+    // device by itself and so sends nothing to either, not even a host's change.
+    first->ClearRequests();
+    second->ClearRequests();
+    ASSERT_NO_FATAL_FAILURE (open (2));
+    EXPECT_EQ (quell::hosttest::registrationNumbers(), (std::vector<int> { 1, 2, 3 }));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        { return countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread started") == 2; },
+        settleBoundMs))
+        << "the third instance never received the master's answer";
+
+    instances[2]->getParameters()[outputLeft]->setValue (0.6f);
+    pumpMessages (quietWatchMs);
+    EXPECT_TRUE (knobRequestsSeenBy (*first).empty()) << seen();
+    EXPECT_TRUE (knobRequestsSeenBy (*second).empty()) << seen();
+    EXPECT_FALSE (received (*first, "/info")) << seen();
+    EXPECT_FALSE (received (*second, "/info")) << seen();
+    EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("PluginCommunication"), "A IP ist free"), 1)
+        << "the third instance was offered a free device";
+    // Its wait for the choice is still on: only the second instance's ended.
+    EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended"), 1);
+
+    // Panel changes on both devices reach their own instances and not the third.
+    first->TurnOnPanel (outputLeft, -panelValue);
+    second->TurnOnPanel (outputLeft, -panelValue);
+    EXPECT_TRUE (pumpUntil ([&] { return heard (0, 0.25f) && heard (1, 0.25f); }, settleBoundMs))
+        << "the connected instances did not hear their panels";
+    pumpMessages (500);
+    EXPECT_FALSE (heard (2, 0.25f)) << "the third instance follows a device it never took";
+
+    // A host closes the second, then the waiting third, then the master; none hangs,
+    // and the third's wait ends with it.
+    for (auto index : { 1, 2, 0 })
+    {
+        const HangWatch hangWatch ("closing instance " + std::to_string (index + 1), std::chrono::seconds (60));
+        close (static_cast<size_t> (index));
+    }
+
+    EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended"), 2);
+}
+} // namespace
