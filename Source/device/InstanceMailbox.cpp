@@ -28,10 +28,8 @@ InstanceMailbox::Registration InstanceMailbox::Register()
     liveNumbers.insert (number);
     sharedInstanceCount = static_cast<int> (liveNumbers.size());
 
-    // A former holder of this number may have left a message or an offer behind.
-    if (HasSlot (number))
-        clearSlot (number);
-
+    // The former holder's slot was emptied when it left. What stands there now was
+    // posted since by live instances: a request that waited for the next master.
     return { number, sharedInstanceCount, number == masterSlot };
 }
 

@@ -44,8 +44,8 @@ public:
     static bool TakesPart (int number) noexcept { return number >= 1 && number <= lastProtocolNumber; }
 
     // Takes the lowest free number. Number 1 is the master. The first instance after
-    // none was alive empties every table; any new instance empties its own slot (what
-    // a former holder of the number left there), never a slot a live instance uses.
+    // none was alive empties every table; a later one clears nothing, so a new master
+    // finds the requests that slaves posted while there was none.
     Registration Register();
     // Frees the number and empties its slot; the last instance leaves every table empty.
     // Returns the live count before the call.

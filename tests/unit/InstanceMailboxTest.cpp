@@ -582,11 +582,20 @@ TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
 
     instances[0].reset();
     EXPECT_EQ (mailbox.GetLiveCount(), 2);
+    // A slave asks for addresses while there is no master; the request waits.
+    instances.back()->data.slaveSearchRequest = true;
+    instances.back()->Tick();
+    ASSERT_TRUE (SlotHolds (1, { 4, 2 }));
+
     auto& newMaster = Add();
     EXPECT_EQ (newMaster.Number(), 1);
     EXPECT_TRUE (newMaster.data.isMaster.load());
     EXPECT_TRUE (SlotHolds (3, { 9, 2 }));
     EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
+    // The new master answers it: nothing found yet, so an offer of nothing.
+    newMaster.Tick();
+    EXPECT_TRUE (mailbox.IsEmpty (1));
+    EXPECT_EQ (mailbox.Peek (2)->code, 23);
     EXPECT_EQ (Add().Number(), 4);
 
     std::set<int> numbers;
