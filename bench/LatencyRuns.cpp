@@ -146,11 +146,8 @@ void ParameterProbe::audioProcessorParameterChanged (juce::AudioProcessor*, int 
 //==============================================================================
 Link::Link (int number)
 {
-    emulator::DeviceConfig config;
-    config.address = "127.0.5." + std::to_string (number + 1);
-    config.statePort = firstStatePort + number;
-    config.stateIntervalMs = 20;
-    config.serial = "QB" + juce::String (number).paddedLeft ('0', 8).toStdString();
+    auto config = emulator::DeviceConfig::At ("127.0.5." + std::to_string (number + 1), firstStatePort + number,
+                                              "QB" + juce::String (number).paddedLeft ('0', 8).toStdString());
     config.mac = "02:00:00:00:05:" + juce::String::toHexString (number + 1).paddedLeft ('0', 2).toStdString();
 
     device = std::make_unique<emulator::DeviceEmulator> (config);

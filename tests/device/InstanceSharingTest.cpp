@@ -41,12 +41,7 @@ protected:
 
     emulator::DeviceEmulator* StartDevice (const std::string& address, const std::string& serial, int statePort)
     {
-        emulator::DeviceConfig config;
-        config.address = address;
-        config.serial = serial;
-        config.statePort = statePort;
-        config.stateIntervalMs = 20;
-        return &BroadcastSocketTest::StartDevice (config);
+        return &BroadcastSocketTest::StartDevice (emulator::DeviceConfig::At (address, statePort, serial));
     }
 
     QuellmarindovastrelProcessor& MakeProcessor()

@@ -58,11 +58,7 @@ protected:
     {
         REQUIRE_PRIVATE_NETWORK();
 
-        emulator::DeviceConfig config;
-        config.address = deviceAddress;
-        config.statePort = statePort;
-        config.stateIntervalMs = 20;
-        device = std::make_unique<emulator::DeviceEmulator> (config);
+        device = std::make_unique<emulator::DeviceEmulator> (emulator::DeviceConfig::At (deviceAddress, statePort));
         ASSERT_TRUE (device->Start()) << device->LastError();
 
         ASSERT_TRUE (quell::hosttest::saveDeviceAddress (deviceAddress));

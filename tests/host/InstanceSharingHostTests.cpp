@@ -177,12 +177,8 @@ protected:
 
     emulator::DeviceEmulator* startDevice (const std::string& address, const std::string& serial, int statePort)
     {
-        emulator::DeviceConfig config;
-        config.address = address;
-        config.serial = serial;
-        config.statePort = statePort;
-        config.stateIntervalMs = 20;
-        devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
+        devices.push_back (
+            std::make_unique<emulator::DeviceEmulator> (emulator::DeviceConfig::At (address, statePort, serial)));
         EXPECT_TRUE (devices.back()->Start()) << address << ": " << devices.back()->LastError();
         return devices.back().get();
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Plays the hardware unit over real sockets: HTTP on <address>:80, discovery on UDP
@@ -80,6 +81,16 @@ struct DeviceConfig
     std::string wrongSenderAddress = "127.0.0.99";
     int splitPauseMs = 200;      // the pause inside a split reply
     int lateReplyDelayMs = 1500; // the delay of a late discovery reply
+
+    // A device at the address that names statePort in "/info", all else as above.
+    static DeviceConfig At (std::string deviceAddress, int port, std::string deviceSerial = "QM00012345")
+    {
+        DeviceConfig config;
+        config.address = std::move (deviceAddress);
+        config.statePort = port;
+        config.serial = std::move (deviceSerial);
+        return config;
+    }
 };
 
 class DeviceEmulator
