@@ -2,14 +2,34 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 4)"
 
+# Repeated builds (and the several configurations of scripts/test) reuse earlier objects.
+# The cache lives outside the checkout; paths under the checkout are hashed relative to
+# it, so other checkouts of the project share the cache too.
+compiler_launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quell-ccache}"
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+    compiler_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # The compiler's output goes to <build>/build.log; only a failed build shows it.
+# Arguments after the build folder that start with -D go to cmake's configure step,
+# the rest to the build step.
 configure_and_build() {
     local build_dir="$1"
     shift
+    local configure_args=() build_args=()
+    for arg in "$@"; do
+        case "$arg" in
+            -D*) configure_args+=("$arg") ;;
+            *) build_args+=("$arg") ;;
+        esac
+    done
     mkdir -p "$build_dir"
     echo "Building in $build_dir ..."
-    if ! { cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BUILD_TESTS=ON &&
-        cmake --build "$build_dir" -j "$jobs" "$@"; } >"$build_dir/build.log" 2>&1; then
+    if ! { cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELL_BUILD_TESTS=ON \
+        "${compiler_launcher[@]}" "${configure_args[@]}" &&
+        cmake --build "$build_dir" -j "$jobs" "${build_args[@]}"; } >"$build_dir/build.log" 2>&1; then
         tail -n 60 "$build_dir/build.log"
         echo "Build failed; the whole output is in $build_dir/build.log" >&2
         return 1
