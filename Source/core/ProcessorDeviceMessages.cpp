@@ -1,0 +1,104 @@
+#include "core/QuellmarindovastrelProcessor.h"
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "BinaryData.h"
+#include "device/DeviceProtocol.h"
+#include "core/Conversions.h"
+#include "core/DeviceMessageParser.h"
+#include "core/DeviceSwitches.h"
+#include "core/DeviceValueMapping.h"
+#include "core/KnobControlTables.h"
+#include "core/KnobRequestBuilder.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/SafeAndLoad.h"
+#include "core/WriteLog.h"
+#include "device/Broadcast.h"
+#include "device/DeviceFinder.h"
+#include "device/DeviceInfoReader.h"
+#include "device/MasterDeviceChecker.h"
+#include "device/PluginCommunication.h"
+#include "device/TCPIP.h"
+#include "editor/Knob.h"
+#include "editor/MyImageButton.h"
+#include "editor/QuellmarindovastrelEditor.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetReplaceQuestion.h"
+#include "core/ProcessorKnobs.h"
+
+using namespace ProcessorKnobs;
+
+//==============================================================================
+void QuellmarindovastrelProcessor::ParseDeviceMessage (std::string text)
+{
+    const auto parsed = DeviceMessageParser::Parse (text);
+
+    // A text without "{" carries no table; an all-zero table must not replace a real one.
+    if (! parsed.hasTable)
+        return;
+
+    // Data first, then the flags that tell readers it is there.
+    {
+        const std::lock_guard<std::mutex> lock (deviceTableLock);
+        for (size_t c = 0; c < parsed.table.size(); ++c)
+            deviceTable[c] = parsed.table[c];
+    }
+
+    if (parsed.needle1)
+        compNeedle1 = *parsed.needle1;
+    if (parsed.needle2)
+        compNeedle2 = *parsed.needle2;
+    if (parsed.clip)
+        clipValue = *parsed.clip;
+
+    if (parsed.mode != ParsedDeviceMessage::noMode && parsed.mode != lastMode.load())
+    {
+        lastMode = parsed.mode;
+        globalData->SetMode (parsed.mode);
+    }
+
+    deviceTableValid = true;
+    deviceMessageSeen = true;
+}
+
+QuellmarindovastrelProcessor::DeviceTable QuellmarindovastrelProcessor::GetDeviceTable() const
+{
+    const std::lock_guard<std::mutex> lock (deviceTableLock);
+    return deviceTable;
+}
+
+//==============================================================================
+void QuellmarindovastrelProcessor::ReceiveDeviceMessage()
+{
+    const auto text = broadcast->ReceiveDeviceMessage (globalData->GetDeviceIp());
+
+    if (! text.empty())
+        ParseDeviceMessage (text);
+    else
+        ++emptyReceiveCount;
+
+    if (emptyReceiveCount.load() <= emptyReceivesBeforeLinkTest)
+        return;
+
+    emptyReceiveCount = 0;
+
+    if (tcpip->TestConnection() > 0)
+        return;
+
+    Log (0, "Device link lost", __LINE__);
+
+    // Workers never touch the editor; it follows the request on its own timer.
+    if (editorOpen.load() && globalData->editorPage.load() == devicePageConnected)
+    {
+        globalData->editorPage = devicePageLost;
+        globalData->pageChangeRequest = true;
+    }
+
+    globalData->layoutRefreshRequest = true;
+    // The next connection starts again by loading the device's table into the knobs.
+    deviceMessageSeen = false;
+    globalData->deviceConnected = false;
+}

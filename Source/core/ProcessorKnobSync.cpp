@@ -1,0 +1,472 @@
+#include "core/QuellmarindovastrelProcessor.h"
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "BinaryData.h"
+#include "device/DeviceProtocol.h"
+#include "core/Conversions.h"
+#include "core/DeviceMessageParser.h"
+#include "core/DeviceSwitches.h"
+#include "core/DeviceValueMapping.h"
+#include "core/KnobControlTables.h"
+#include "core/KnobRequestBuilder.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/SafeAndLoad.h"
+#include "core/WriteLog.h"
+#include "device/Broadcast.h"
+#include "device/DeviceFinder.h"
+#include "device/DeviceInfoReader.h"
+#include "device/MasterDeviceChecker.h"
+#include "device/PluginCommunication.h"
+#include "device/TCPIP.h"
+#include "editor/Knob.h"
+#include "editor/MyImageButton.h"
+#include "editor/QuellmarindovastrelEditor.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetReplaceQuestion.h"
+#include "core/ProcessorKnobs.h"
+
+using namespace ProcessorKnobs;
+
+void QuellmarindovastrelProcessor::StoreKnobValues()
+{
+    if (! knobsCreated.load())
+        return;
+
+    for (int i = 0; i < globalSettings->GetKnobCount() && i < static_cast<int> (knobValues.size()); ++i)
+        if (i != imageButtonKnob && i != modeKnobRight)
+            knobValues[static_cast<size_t> (i)] = static_cast<float> (knobs[static_cast<size_t> (i)]->getValue());
+}
+
+void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
+{
+    CreateTheKnobs();
+
+    if (! IsDeviceTableValid())
+        return;
+
+    const auto table = GetDeviceTable();
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    setParameter (modeKnobRight, compNeedle1.load());
+    setParameter (35, compNeedle2.load());
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    compNeedle1Passed = compNeedle1.load();
+    compNeedle2Passed = compNeedle2.load();
+
+    for (int c = 0; c < DeviceControl::count; ++c)
+        controlStep[static_cast<size_t> (c)] = DeviceValueMapping::controlStep (table, true, c).value_or (0.0f);
+
+    const juce::MessageManagerLock messageManagerLock;
+
+    for (int i = 0; i < globalSettings->GetKnobCount() && i < KnobControlTables::knobCount; ++i)
+    {
+        const auto control = KnobControlTables::LoadControl (i);
+        if (! control)
+            continue;
+
+        float value = 0.0f;
+
+        if (i == modeKnobLeft)
+        {
+            const auto mode = DeviceSwitches::ModeFromDevice (table, true);
+            if (! mode)
+                continue;
+
+            (mode->dualMono ? globalData->dualMonoOnEditorRequest : globalData->dualMonoOffEditorRequest) = true;
+            // Without an editor nobody else would switch, and the next mode sent would lose the offset.
+            globalData->dualMono = mode->dualMono;
+            value = static_cast<float> (mode->mode);
+        }
+        else if (const auto mapped = DeviceValueMapping::ToKnob (table, true, *control))
+            value = *mapped;
+        else
+            continue;
+
+        const auto index = static_cast<size_t> (i);
+        auto& knob = *knobs[index];
+        knob.setValue (value, juce::sendNotificationAsync);
+        // The slider's own value (snapped to its interval), so the send step sees no change.
+        const auto shown = static_cast<float> (knob.getValue());
+
+        // An open editor takes the value from here; without one the slider already holds
+        // it, and the send step would only echo it back to the device. The device's value
+        // also replaces a host change made before the link was up.
+        globalData->knobChanged[index] = editorOpen.load();
+        globalData->knobValue[index] = shown;
+        appliedDeviceValues[static_cast<size_t> (*control)][0] = table[static_cast<size_t> (*control)][0];
+        knobValues[index] = lastSentValues[index] = shown;
+        hostChangeUnsent[index] = false;
+        publishedKnobValues[index] = shown;
+
+        if (i < hostParameterCount)
+            sendParamChangeMessageToListeners (i, shown);
+    }
+
+    std::string reply;
+    if (tcpip->GetSite ("/balance", true, &reply) == TCPIP::success)
+        if (const auto balance = DeviceProtocol::BalanceFromReply (reply))
+            globalData->balance = *balance;
+
+    globalData->autoGain = DeviceSwitches::AutoGainFromDevice (table, true);
+    globalData->autoGainChanged = true;
+    globalData->highGain = DeviceSwitches::HighGainFromDevice (table, true);
+    globalData->highGainChanged = true;
+
+    if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, true))
+    {
+        globalData->meterFace = *face;
+        globalData->meterFaceChanged = true;
+    }
+}
+
+int QuellmarindovastrelProcessor::SendChangedKnobs()
+{
+    if (! knobsCreated.load())
+        return 1;
+
+    const auto table = GetDeviceTable();
+    const bool valid = IsDeviceTableValid();
+
+    std::vector<int> queue;
+    queue.swap (heldSwitches);
+    const auto enqueue = [&queue] (int knob) { queue.push_back (knob); };
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    if (const auto n1 = compNeedle1.load(); ! (n1 == compNeedle1Passed))
+    {
+        setParameter (modeKnobRight, n1);
+        compNeedle1Passed = n1;
+    }
+    if (const auto n2 = compNeedle2.load(); ! (n2 == compNeedle2Passed))
+    {
+        setParameter (35, n2);
+        compNeedle2Passed = n2;
+    }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    if (const auto clip = static_cast<float> (clipValue.load()); clip != clipPassed)
+    {
+        globalData->knobValue[20] = clip;
+        globalData->knobChanged[20] = true;
+        clipPassed = clip;
+    }
+
+    for (int c = 0; c < DeviceControl::count; ++c)
+        controlStep[static_cast<size_t> (c)] = DeviceValueMapping::controlStep (table, valid, c).value_or (0.0f);
+    controlStep[DeviceSwitches::autoGainControl] = 1.0f;
+
+    if (fullSyncPending.load())
+        if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, valid))
+        {
+            globalData->meterFace = *face;
+            globalData->meterFaceChanged = true;
+        }
+
+    for (int i = 0; i <= lastSentKnob; ++i)
+    {
+        const auto control = KnobControlTables::SendControl (i);
+        if (! control)
+            continue;
+
+        const auto index = static_cast<size_t> (i);
+
+        if (! DeviceValueMapping::IsOverwritten (table, valid, *control))
+        {
+            globalData->manualOverwriteFlags[index] = false;
+
+            if (knobValues[index] == lastSentValues[index])
+            {
+                const bool fromHost = ! editorOpen.load() && GlobalData::Take (globalData->knobChanged[index]);
+
+                if (fromHost || hostChangeUnsent[index])
+                {
+                    const auto v = globalData->knobValue[index].load();
+                    knobValues[index] = v;
+                    knobs[index]->setValue (v, juce::dontSendNotification);
+                    // Sent only when a request carries it, so the end of a ramp is never lost.
+                    hostChangeUnsent[index] = true;
+                    enqueue (i);
+                }
+            }
+            else if (i == modeKnobLeft)
+            {
+                globalData->modeChanged = true;
+                enqueue (i);
+            }
+            else if (i != imageButtonKnob)
+            {
+                enqueue (i);
+            }
+            continue;
+        }
+
+        globalData->manualOverwriteFlags[index] = true;
+        float v = 0.0f;
+
+        if (i == modeKnobLeft)
+        {
+            const auto mode = DeviceSwitches::ModeFromDevice (table, valid);
+            if (! mode)
+                continue;
+
+            globalData->modeChanged = true;
+            const auto raw = static_cast<int> (table[DeviceSwitches::modeControl][0]);
+
+            if (raw != lastModeSeen)
+            {
+                (mode->dualMono ? globalData->dualMonoOnEditorRequest : globalData->dualMonoOffEditorRequest) = true;
+                globalData->dualMono = mode->dualMono;
+                lastModeSeen = raw;
+            }
+            v = static_cast<float> (mode->mode);
+        }
+        else if (const auto mapped = DeviceValueMapping::ToKnob (table, valid, *control))
+            v = *mapped;
+        else
+            continue;
+
+        knobs[index]->setValue (v, juce::sendNotificationSync);
+        const auto shown = static_cast<float> (knobs[index]->getValue());
+
+        if (i < hostParameterCount)
+        {
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+            setParameterNotifyingHost (i, shown);
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            // The value came from the device; it must not be sent back as a host change.
+            globalData->knobChanged[index] = false;
+        }
+
+        knobValues[index] = lastSentValues[index] = shown;
+        hostChangeUnsent[index] = false;
+    }
+
+    if (inputRefreshCountdown > 0 && ++inputRefreshCountdown >= inputRefreshPass)
+    {
+        inputRefreshCountdown = 0;
+        for (const auto& [knob, control] : { std::pair { 0, 2 }, std::pair { 9, 17 } })
+            if (const auto v = DeviceValueMapping::ToKnob (table, valid, control))
+            {
+                const auto index = static_cast<size_t> (knob);
+                knobs[index]->setValue (*v, juce::sendNotificationSync);
+                knobValues[index] = lastSentValues[index] = static_cast<float> (knobs[index]->getValue());
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                setParameterNotifyingHost (knob, knobValues[index]);
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                // The device's own value: not to be sent back as a host change.
+                globalData->knobChanged[index] = false;
+            }
+    }
+
+    // A second change within the hold stays raised until the hold is over.
+    if (imageButtonHold == 0 && GlobalData::Take (globalData->imageButtonChanged))
+    {
+        knobValues[imageButtonKnob] = static_cast<float> (globalData->imageButtonState.load());
+        imageButtonHold = 1;
+        enqueue (imageButtonKnob);
+    }
+    else if (imageButtonHold >= imageButtonHoldPasses)
+        imageButtonHold = 0;
+    else if (imageButtonHold >= 1)
+        ++imageButtonHold;
+    else if (valid && ! globalData->knobSendBusy.load())
+    {
+        const auto state = table[DeviceSwitches::imageButtonControl][0];
+        auto& applied = appliedDeviceValues[DeviceSwitches::imageButtonControl][0];
+
+        if (state != applied)
+            if (const auto truncated = DeviceValueMapping::TruncateToInt (state))
+            {
+                imageButton1->SetState (*truncated);
+                imageButton2->SetState (*truncated);
+                applied = state;
+            }
+    }
+
+    if (GlobalData::Take (globalData->autoGainChanged))
+        enqueue (autoGainSlot);
+
+    if (GlobalData::Take (globalData->highGainChanged))
+    {
+        enqueue (highGainKnob);
+        inputRefreshCountdown = 1;
+    }
+
+    if (GlobalData::Take (globalData->dualMonoOnRequest) || GlobalData::Take (globalData->dualMonoOffRequest))
+        enqueue (modeKnobLeft);
+
+    if (! queue.empty())
+    {
+        if (fullSyncPending.load() || sendRateLimit.Due())
+            BuildAndSendKnobRequest (queue);
+        else
+            for (const auto knob : queue)
+                if (isSwitch (knob) && std::find (heldSwitches.begin(), heldSwitches.end(), knob) == heldSwitches.end())
+                    heldSwitches.push_back (knob);
+    }
+
+    if (GlobalData::Take (globalData->brightnessChanged))
+    {
+        if (const auto request = KnobRequestBuilder::BrightnessRequest (globalData->brightness.load()))
+            SendNow (*request);
+    }
+
+    if (GlobalData::Take (globalData->balanceChanged))
+    {
+        if (const auto request = KnobRequestBuilder::BalanceRequest (globalData->balance.load()))
+            SendNow (*request);
+    }
+    else if (valid)
+    {
+        const auto& brightness = table[DeviceSwitches::brightnessControl];
+        if (std::isfinite (brightness[0]) && std::isfinite (brightness[1]) && std::isfinite (brightness[2]))
+        {
+            globalData->brightnessMax = brightness[DeviceControl::maximum];
+            globalData->brightnessMin = brightness[DeviceControl::minimum];
+            globalData->brightness = brightness[DeviceControl::value];
+        }
+    }
+
+    return 1;
+}
+
+void QuellmarindovastrelProcessor::BuildAndSendKnobRequest (const std::vector<int>& queue)
+{
+    globalData->knobSendBusy = true;
+
+    const auto table = GetDeviceTable();
+    const bool valid = IsDeviceTableValid();
+    std::vector<KnobRequestBuilder::ControlValue> pairs;
+
+    for (const auto knob : queue)
+    {
+        if (knob == autoGainSlot)
+        {
+            pairs.push_back ({ DeviceSwitches::autoGainControl,
+                               static_cast<float> (DeviceSwitches::AutoGainToDevice (globalData->autoGain.load())) });
+            continue;
+        }
+
+        const auto index = static_cast<size_t> (knob);
+
+        if (knob == modeKnobLeft)
+        {
+            pairs.push_back ({ DeviceSwitches::modeControl, static_cast<float> (DeviceSwitches::ModeToDevice (
+                                                                knobValues[index], globalData->dualMono.load())) });
+        }
+        else if (knob == highGainKnob)
+        {
+            knobValues[index] = static_cast<float> (DeviceSwitches::HighGainToDevice (globalData->highGain.load()));
+            pairs.push_back ({ DeviceSwitches::highGainControl, knobValues[index] });
+        }
+        else
+        {
+            const auto control = KnobControlTables::SendControl (knob);
+            const auto mapped =
+                control ? DeviceValueMapping::ToDevice (table, valid, *control, knobValues[index]) : std::nullopt;
+
+            // Left unsent: it differs from the last sent value and goes with a later request.
+            if (! mapped)
+                continue;
+
+            pairs.push_back ({ *control, *mapped });
+        }
+
+        lastSentValues[index] = knobValues[index];
+        hostChangeUnsent[index] = false;
+    }
+
+    const auto request = KnobRequestBuilder::KnobRequest (pairs);
+
+    if (! request.empty())
+    {
+        pendingKnobRequest = request;
+        sendRateLimit.MarkSent();
+        globalData->lastSendTimeMs = GlobalData::SteadyNowMs();
+        sendQueue.Push (request);
+    }
+
+    fullSyncPending = false;
+    globalData->knobSendBusy = false;
+}
+
+void QuellmarindovastrelProcessor::SendNow (const std::string& request) { tcpip->GetSite (request, true); }
+
+void QuellmarindovastrelProcessor::SendAllKnobs()
+{
+    for (int attempt = 0; attempt < fullSyncReceiveAttempts && ! IsDeviceTableValid(); ++attempt)
+    {
+        ReceiveDeviceMessage();
+        if (! IsDeviceTableValid())
+            sleepMs (100);
+    }
+
+    if (! IsDeviceTableValid())
+    {
+        std::string reply;
+        if (tcpip->GetSite ("/info", true, &reply) == TCPIP::success && ! reply.empty())
+            ParseDeviceMessage (reply);
+    }
+
+    // Nothing to map the knobs into: the next connected pass tries again.
+    if (! IsDeviceTableValid())
+        return;
+
+    const auto table = GetDeviceTable();
+    globalData->knobSendBusy = true;
+
+    std::vector<KnobRequestBuilder::ControlValue> pairs;
+
+    for (int knob = 0; knob <= lastSentKnob; ++knob)
+    {
+        const auto control = KnobControlTables::SyncControl (knob);
+        if (! control)
+            continue;
+
+        const auto index = static_cast<size_t> (knob);
+
+        if (knob == modeKnobLeft)
+            pairs.push_back ({ *control, static_cast<float> (DeviceSwitches::ModeToDevice (
+                                             knobValues[index], globalData->dualMono.load())) });
+        else if (const auto mapped = DeviceValueMapping::ToDevice (table, true, *control, knobValues[index]))
+            pairs.push_back ({ *control, *mapped });
+        else
+            continue;
+
+        lastSentValues[index] = knobValues[index];
+        hostChangeUnsent[index] = false;
+        globalData->knobChanged[index] = false;
+    }
+
+    // The restored switches travel in the same request, so a restore is one request.
+    pairs.push_back ({ DeviceSwitches::autoGainControl,
+                       static_cast<float> (DeviceSwitches::AutoGainToDevice (globalData->autoGain.load())) });
+    globalData->autoGainChanged = false;
+    globalData->dualMonoOnRequest = false;
+    globalData->dualMonoOffRequest = false;
+    heldSwitches.clear();
+
+    if (fullSyncPending.load())
+        if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, true))
+        {
+            globalData->meterFace = *face;
+            globalData->meterFaceChanged = true;
+        }
+
+    const auto request = KnobRequestBuilder::KnobRequest (pairs);
+    pendingKnobRequest = request;
+    fullSyncPending = false;
+
+    if (! request.empty())
+    {
+        SendNow (request);
+        sendRateLimit.MarkSent();
+        globalData->lastSendTimeMs = GlobalData::SteadyNowMs();
+    }
+
+    globalData->knobSendBusy = false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+// Knob slots and limits that the processor's files share.
+namespace ProcessorKnobs
+{
+constexpr int timerIntervalMs = 40;
+constexpr int modeKnobLeft = 2;
+constexpr int modeKnobRight = 19;
+
+inline bool isModeKnob (int index) noexcept { return index == modeKnobLeft || index == modeKnobRight; }
+
+// Knobs whose stored values may be negative (the image button and the needles).
+inline bool acceptsAnyValue (int index) noexcept
+{
+    return index == 8 || index == 9 || index == 16 || index == 19 || index == 35;
+}
+
+inline void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+// The knob slot that carries the Auto Gain switch in a send queue; no slider has it.
+constexpr int autoGainSlot = -1;
+constexpr int imageButtonKnob = 8;
+constexpr int highGainKnob = 17;
+constexpr int lastSentKnob = 16;
+constexpr int emptyReceivesBeforeLinkTest = 10;
+constexpr int imageButtonHoldPasses = 5;
+constexpr int inputRefreshPass = 5;
+constexpr int fullSyncReceiveAttempts = 11;
+constexpr int devicePageConnected = 4;
+constexpr int devicePageLost = 5;
+constexpr int timerFailedLogCode = 160;
+
+inline bool isSwitch (int knob) noexcept
+{
+    return knob == autoGainSlot || knob == imageButtonKnob || knob == highGainKnob || knob == modeKnobLeft;
+}
+
+constexpr int presetNotSavedLogCode = 150;
+constexpr int presetWriteFailedLogCode = 151;
+} // namespace ProcessorKnobs

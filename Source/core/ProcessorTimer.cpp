@@ -1,0 +1,214 @@
+#include "core/QuellmarindovastrelProcessor.h"
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "BinaryData.h"
+#include "device/DeviceProtocol.h"
+#include "core/Conversions.h"
+#include "core/DeviceMessageParser.h"
+#include "core/DeviceSwitches.h"
+#include "core/DeviceValueMapping.h"
+#include "core/KnobControlTables.h"
+#include "core/KnobRequestBuilder.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/SafeAndLoad.h"
+#include "core/WriteLog.h"
+#include "device/Broadcast.h"
+#include "device/DeviceFinder.h"
+#include "device/DeviceInfoReader.h"
+#include "device/MasterDeviceChecker.h"
+#include "device/PluginCommunication.h"
+#include "device/TCPIP.h"
+#include "editor/Knob.h"
+#include "editor/MyImageButton.h"
+#include "editor/QuellmarindovastrelEditor.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetReplaceQuestion.h"
+#include "core/ProcessorKnobs.h"
+
+using namespace ProcessorKnobs;
+
+void QuellmarindovastrelProcessor::timerCallback()
+{
+    // The framework's timer must never see an exception: it would end the host.
+    try
+    {
+        TimerPass();
+    }
+    catch (const std::exception& e)
+    {
+        timerBusy = false;
+        Log (timerFailedLogCode, juce::String ("Timer pass failed: ") + e.what(), __LINE__);
+    }
+    catch (...)
+    {
+        timerBusy = false;
+        Log (timerFailedLogCode, "Timer pass failed", __LINE__);
+    }
+}
+
+void QuellmarindovastrelProcessor::TimerPass()
+{
+    ApplyWaitingRestore();
+
+    if (GlobalData::Take (globalData->presetImportRequest))
+        ImportPresetFile (globalData->GetPresetImportPath());
+
+    if (GlobalData::Take (globalData->presetSaveRequest))
+        SavePreset();
+
+    timerBusy = true;
+    RefreshDeviceInfo();
+    sendQueue.Pump();
+
+    bool findStep = true;
+
+    if (globalData->deviceConnected.load())
+    {
+        if (fullSyncPending.load())
+        {
+            if (TakeReceive())
+            {
+                ReceiveDeviceMessage();
+                StoreKnobValues();
+                SendAllKnobs();
+                receiveBusy = false;
+            }
+            CheckerStep();
+        }
+
+        if (deviceMessageSeen.load())
+        {
+            findStep = false;
+
+            if (! receiveBusy.load() && knobsCreated.load() && ! fullSyncPending.load())
+            {
+                if (globalData->devicePort.load() == 0)
+                    globalData->devicePort = GetDevicePort();
+
+                receiveBusy = true;
+                StoreKnobValues();
+                SendChangedKnobs();
+
+                if (! receiveWorker.Start ([this] { delegatorReceive(); }))
+                    receiveBusy = false;
+            }
+        }
+        else
+        {
+            if (! fullSyncPending.load())
+            {
+                if (globalData->devicePort.load() == 0)
+                    globalData->devicePort = GetDevicePort();
+
+                if (TakeReceive())
+                {
+                    ReceiveDeviceMessage();
+                    receiveBusy = false;
+                }
+                CreateTheKnobs();
+                LoadKnobsFromDevice();
+            }
+            CheckerStep();
+        }
+    }
+
+    if (findStep && ! deviceMessageSeen.load())
+        StartFindDevice();
+
+    CreateTheKnobs();
+    PublishKnobValues();
+    timerBusy = false;
+}
+
+bool QuellmarindovastrelProcessor::TakeReceive() noexcept { return ! receiveBusy.exchange (true); }
+
+void QuellmarindovastrelProcessor::CheckerStep()
+{
+    if (! globalData->isMaster.load() || globalData->checkerCreated.load())
+        return;
+
+    globalData->checkerCreated = true;
+    masterDeviceChecker = std::make_unique<MasterDeviceChecker> (globalData.get(), tcpip.get(), broadcast.get());
+    masterDeviceChecker->StartCheck();
+}
+
+void QuellmarindovastrelProcessor::StartFindDevice()
+{
+    if (globalData->deviceConnected.load() || ! globalData->isMaster.load() || findDeviceStarted.load())
+        return;
+
+    findDeviceStarted = true;
+    globalData->deviceFinderBusy = 1;
+
+    if (! findDeviceWorker.Start ([this] { delegatorFindDevice(); }))
+        globalData->deviceFinderBusy = 0;
+}
+
+void QuellmarindovastrelProcessor::RefreshDeviceInfo()
+{
+    if (! GlobalData::Take (globalData->deviceInfoRefreshRequest))
+        return;
+
+    tcpip->SetIp (globalData->GetDeviceIp());
+
+    // A serial that cannot be read is not stored: "Error" would make the next search
+    // take the right device for another one.
+    if (const auto serial = DeviceInfoReader (*tcpip, *globalSettings).ReadSerial())
+        globalData->SetSerial (*serial);
+
+    globalData->devicePort = GetDevicePort();
+    deviceMessageSeen = false;
+}
+
+std::string QuellmarindovastrelProcessor::GetSerialFromDevice()
+{
+    return DeviceInfoReader (*tcpip, *globalSettings).GetSerialFromDevice();
+}
+
+int QuellmarindovastrelProcessor::GetDevicePort() { return DeviceInfoReader (*tcpip, *globalSettings).GetDevicePort(); }
+
+void QuellmarindovastrelProcessor::delegatorFindDevice()
+{
+    Log (0, "Find device Thread started", __LINE__);
+
+    if (globalData->pleaseExit.load())
+    {
+        globalData->deviceFinderBusy = 0;
+        return;
+    }
+
+    globalData->deviceFinderBusy = 1;
+    {
+        DeviceFinder finder (tcpip.get(), broadcast.get(), globalSettings.get(), globalData.get());
+        finder.findDevice();
+        Log (0, "Delete the Finder", __LINE__);
+    }
+    globalData->deviceFinderBusy = 0;
+    globalData->SetDeviceFinderDone();
+    Log (0, "Delete the Finder done", __LINE__);
+    Log (0, "Find device Thread done", __LINE__);
+}
+
+void QuellmarindovastrelProcessor::delegatorReceive()
+{
+    ReceiveDeviceMessage();
+    receiveBusy = false;
+}
+
+void QuellmarindovastrelProcessor::delegatorSend (const std::string& request)
+{
+    Log (0, "Send Knobs Thread started", __LINE__);
+    globalData->knobSendBusy = true;
+    tcpip->GetSite (request, true);
+    globalData->knobSendBusy = false;
+    Log (0, "Send Knobs Thread ended", __LINE__);
+}
+
+void QuellmarindovastrelProcessor::Log (int code, const juce::String& text, int line) const
+{
+    WriteLog (code, text, __FILE__, line, globalSettings->GetProductName());
+}
