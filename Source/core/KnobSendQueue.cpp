@@ -6,13 +6,17 @@ KnobSendQueue::KnobSendQueue (Sender s) : sender (std::move (s)) {}
 
 KnobSendQueue::~KnobSendQueue() { Stop(); }
 
-void KnobSendQueue::Push (std::string request)
+void KnobSendQueue::Push (std::string request) { Enqueue (std::move (request)); }
+
+void KnobSendQueue::Push (const KnobRequestBacklog::Pairs& pairs) { Enqueue (pairs); }
+
+template <typename Request> void KnobSendQueue::Enqueue (Request&& request)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (stopped)
             return;
-        waiting.push_back (std::move (request));
+        waiting.Add (std::forward<Request> (request));
     }
     Pump();
 }
@@ -21,7 +25,7 @@ void KnobSendQueue::Pump()
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (stopped || waiting.empty())
+        if (stopped || waiting.Size() == 0)
             return;
     }
 
@@ -29,12 +33,18 @@ void KnobSendQueue::Pump()
         worker.Start ([this] { Drain(); });
 }
 
+void KnobSendQueue::Clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    waiting.Clear();
+}
+
 void KnobSendQueue::Stop()
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
         stopped = true;
-        waiting.clear();
+        waiting.Clear();
     }
     worker.Join();
 }
@@ -42,7 +52,13 @@ void KnobSendQueue::Stop()
 bool KnobSendQueue::IsIdle() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return waiting.empty() && ! worker.IsRunning();
+    return waiting.Size() == 0 && ! worker.IsRunning();
+}
+
+size_t KnobSendQueue::WaitingCount() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return waiting.Size();
 }
 
 void KnobSendQueue::Drain()
@@ -52,10 +68,12 @@ void KnobSendQueue::Drain()
         std::string request;
         {
             const std::lock_guard<std::mutex> guard (lock);
-            if (stopped || waiting.empty())
+            if (stopped)
                 return;
-            request = std::move (waiting.front());
-            waiting.pop_front();
+            auto oldest = waiting.TakeOldest();
+            if (! oldest)
+                return;
+            request = std::move (*oldest);
         }
         sender (request);
     }

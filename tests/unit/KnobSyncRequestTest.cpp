@@ -100,6 +100,32 @@ TEST (KnobSyncRequest, ValuesThatAreNoNumbersNeverReachTheDevice)
                "/knob?2/50/5/7");
 }
 
+TEST (KnobSyncRequest, ReadsBackExactlyTheTextsItWrites)
+{
+    const std::vector<Pairs> written {
+        { { 3, -5.0f } },
+        { { 2, 33.333336f }, { 2, 33.333336f } },
+        { { 1, 1234567.0f }, { 1, 1234567.0f } },
+        { { 1, 0.00001f }, { 8, -3.0f } },
+        { { 1, 1.0f }, { 2, 3.0e38f }, { 3, -3.0e38f } },
+    };
+    for (const auto& pairs : written)
+    {
+        const auto text = KnobRequestBuilder::KnobRequest (pairs);
+        const auto read = KnobRequestBuilder::ReadKnobRequest (text);
+        ASSERT_TRUE (read.has_value()) << text;
+        EXPECT_EQ (KnobRequestBuilder::KnobRequest (*read), text);
+        ASSERT_EQ (read->size(), pairs.size()) << text;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            EXPECT_EQ ((*read)[i].control, pairs[i].control) << text;
+    }
+
+    for (const std::string text :
+         { "", "/knob?", "/knob?3", "/knob?3/", "/knob?3/1/4", "/knob?3/1/", "knob?3/1", "/balance?1.5", "/knob?03/1",
+           "/knob?3/1.0", "/knob?3/1/4/2.5", "/knob?3/nan", "/knob?3/1 ", "/knob?x/1", "/knob?3//4/1" })
+        EXPECT_EQ (KnobRequestBuilder::ReadKnobRequest (text), std::nullopt) << text;
+}
+
 TEST (KnobSyncRequest, BrightnessAndBalance)
 {
     EXPECT_EQ (KnobRequestBuilder::BrightnessRequest (37.9f), "/knob?7/37");
