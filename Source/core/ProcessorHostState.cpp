@@ -55,9 +55,7 @@ std::vector<float> QuellmarindovastrelProcessor::CurrentKnobValues() const
     {
         const auto* knob = GetKnob (i);
 
-        if (knob == nullptr)
-            values.push_back (0.0f);
-        else if (useSliders)
+        if (knob != nullptr && useSliders)
             values.push_back (static_cast<float> (knob->getValue()));
         else
             values.push_back (publishedKnobValues[static_cast<size_t> (i)].load());
@@ -139,11 +137,7 @@ void QuellmarindovastrelProcessor::setStateInformation (const void* data, int si
     }
 
     juce::MessageManager::callAsync (
-        [processor = juce::WeakReference<QuellmarindovastrelProcessor> (this)]
-        {
-            if (auto* p = processor.get())
-                p->ApplyWaitingRestore();
-        });
+        [processor = Handle()] { processor ([] (QuellmarindovastrelProcessor& p) { p.ApplyWaitingRestore(); }); });
 }
 
 void QuellmarindovastrelProcessor::ApplyWaitingRestore()
@@ -222,13 +216,11 @@ void QuellmarindovastrelProcessor::PublishRecalledValues (const KnobDocument::Re
 {
     for (const auto& step : recall.steps)
         if (step.kind == KnobDocument::Step::Kind::knob)
-            if (const auto* knob = GetKnob (step.knob))
+            if (step.knob >= 0 && step.knob < knobTotal)
             {
-                // What the slider will hold once the message thread sets it.
-                const juce::NormalisableRange<double> range (knob->getMinimum(), knob->getMaximum(),
-                                                             knob->getInterval());
+                // What the slider will hold once the message thread sets it (or makes it).
                 publishedKnobValues[static_cast<size_t> (step.knob)] =
-                    static_cast<float> (range.snapToLegalValue (step.value));
+                    static_cast<float> (KnobRange (step.knob).snapToLegalValue (step.value));
             }
 }
 
@@ -276,7 +268,7 @@ void QuellmarindovastrelProcessor::SavePreset()
 
     if (replaceQuestion != nullptr)
     {
-        replaceQuestion->Ask (SafeCustomPreset_Callback { this, file });
+        replaceQuestion->Ask (SafeCustomPreset_Callback { Handle(), file });
         globalData->presetListChanged = true;
     }
 }
@@ -286,8 +278,7 @@ void QuellmarindovastrelProcessor::SafeCustomPreset_Callback::operator() (int re
     if (result != 1)
         return;
 
-    if (auto* p = processor.get())
-        p->WritePresetFile (file);
+    processor ([this] (QuellmarindovastrelProcessor& p) { p.WritePresetFile (file); });
 }
 
 void QuellmarindovastrelProcessor::ImportPresetFile (const std::string& path)

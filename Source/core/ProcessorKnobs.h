@@ -1,5 +1,7 @@
 #pragma once
 
+#include <JuceHeader.h>
+
 #include <chrono>
 #include <thread>
 
@@ -16,6 +18,13 @@ inline bool isModeKnob (int index) noexcept { return index == modeKnobLeft || in
 inline bool acceptsAnyValue (int index) noexcept
 {
     return index == 8 || index == 9 || index == 16 || index == 19 || index == 35;
+}
+
+// What a knob slider holds: the mode knobs step through 0..11, the others 0..1 in hundredths.
+inline juce::NormalisableRange<double> KnobRange (int index)
+{
+    return isModeKnob (index) ? juce::NormalisableRange<double> (0.0, 11.0, 1.0)
+                              : juce::NormalisableRange<double> (0.0, 1.0, 0.01);
 }
 
 inline void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }

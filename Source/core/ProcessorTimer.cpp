@@ -33,6 +33,11 @@ using namespace ProcessorKnobs;
 
 void QuellmarindovastrelProcessor::timerCallback()
 {
+    // Closed once the destructor has begun: then no pass may start anything.
+    const PassGate::Entry entry (*passGate);
+    if (! entry)
+        return;
+
     // The framework's timer must never see an exception: it would end the host.
     try
     {
@@ -52,6 +57,8 @@ void QuellmarindovastrelProcessor::timerCallback()
 
 void QuellmarindovastrelProcessor::TimerPass()
 {
+    CreateImageButtons();
+    FlushHostNotifications();
     ApplyWaitingRestore();
 
     if (GlobalData::Take (globalData->presetImportRequest))

@@ -32,15 +32,102 @@
 using namespace ProcessorKnobs;
 
 //==============================================================================
+// The 40 ms timer. It calls in through the gate, so a tick that comes while a host thread
+// destroys the processor finds the gate closed and touches nothing.
+class QuellmarindovastrelProcessor::PassTimer : private juce::Timer
+{
+public:
+    explicit PassTimer (GatedHandle<QuellmarindovastrelProcessor> p) : processor (std::move (p)) {}
+    ~PassTimer() override { stopTimer(); }
+
+    void Start() { startTimer (timerIntervalMs); }
+    void Stop() { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        processor ([] (QuellmarindovastrelProcessor& p) { p.timerCallback(); });
+    }
+
+    GatedHandle<QuellmarindovastrelProcessor> processor;
+};
+
+// Slider notifications may still be queued when the processor goes; they come in through the gate.
+class QuellmarindovastrelProcessor::KnobListener : public juce::Slider::Listener
+{
+public:
+    explicit KnobListener (GatedHandle<QuellmarindovastrelProcessor> p) : processor (std::move (p)) {}
+
+    void sliderValueChanged (juce::Slider* slider) override
+    {
+        processor ([slider] (QuellmarindovastrelProcessor& p) { p.sliderValueChanged (slider); });
+    }
+
+private:
+    GatedHandle<QuellmarindovastrelProcessor> processor;
+};
+
+// What the processor leaves behind for the message thread to release: sliders, buttons and
+// timers must not go while the message thread may be calling them, and what they borrow
+// goes after them. Released in the order below.
+struct QuellmarindovastrelProcessor::Remains
+{
+    std::unique_ptr<GlobalSettings> globalSettings;
+    std::unique_ptr<GlobalData> globalData;
+    std::unique_ptr<SafeAndLoad> safeAndLoad;
+    std::unique_ptr<TCPIP> tcpip;
+    std::unique_ptr<PluginCommunication> pluginCommunication;
+    std::unique_ptr<Broadcast> broadcast;
+    std::unique_ptr<MyImageButton> imageButton1, imageButton2;
+    std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
+    std::unique_ptr<ReplaceQuestion> replaceQuestion;
+    std::unique_ptr<KnobListener> knobListener;
+    KnobArray knobs;
+    std::unique_ptr<PassTimer> passTimer;
+
+    ~Remains()
+    {
+        passTimer.reset();
+
+        for (auto& knob : knobs)
+            if (knob != nullptr)
+                knob->removeListener (knobListener.get());
+
+        const auto module = globalSettings->GetProductName();
+
+        // The checker joins its scan, which uses the broadcaster until it ends.
+        masterDeviceChecker.reset();
+
+        WriteLog (0, "Delete broadcaster", __FILE__, __LINE__, module);
+        broadcast.reset();
+        WriteLog (0, "Delete the broadcaster is done", __FILE__, __LINE__, module);
+
+        pluginCommunication.reset();
+        imageButton2.reset();
+        imageButton1.reset();
+
+        for (auto& knob : knobs)
+            knob.reset();
+
+        knobListener.reset();
+        replaceQuestion.reset();
+        tcpip.reset();
+        safeAndLoad.reset();
+        globalData.reset();
+
+        // Everything above borrowed the product record.
+        WriteLog (0, "Delete globalSettings", __FILE__, __LINE__, module);
+        globalSettings.reset();
+        WriteLog (0, "Delete globalSettings is done", __FILE__, __LINE__, module);
+    }
+};
+
+//==============================================================================
 QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    // Some hosts create instances on their own thread while the framework's message
-    // thread already runs the timers and sliders of other instances.
-    const juce::MessageManagerLock messageManagerLock;
-
     globalSettings = std::make_unique<GlobalSettings>();
     globalData = std::make_unique<GlobalData> (*globalSettings);
     safeAndLoad = std::make_unique<SafeAndLoad> (globalData.get(), globalSettings.get());
@@ -49,29 +136,33 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
         std::make_unique<PluginCommunication> (globalData.get(), tcpip.get(), safeAndLoad.get(), globalSettings.get());
     broadcast = std::make_unique<Broadcast> (globalSettings->GetDeviceShortName(), globalData.get());
 
-    const auto offImage = DecodeButtonImage (BinaryData::ImageButtonOff_png, BinaryData::ImageButtonOff_pngSize);
-    const auto onImage = DecodeButtonImage (BinaryData::ImageButtonOn_png, BinaryData::ImageButtonOn_pngSize);
+    buttonOffImage = DecodeButtonImage (BinaryData::ImageButtonOff_png, BinaryData::ImageButtonOff_pngSize);
+    buttonOnImage = DecodeButtonImage (BinaryData::ImageButtonOn_png, BinaryData::ImageButtonOn_pngSize);
 
     safeAndLoad->LoadQuellmarindGuiSettings();
 
-    imageButton1 = std::make_unique<MyImageButton> (onImage, offImage, globalData.get());
-    imageButton2 = std::make_unique<MyImageButton> (onImage, offImage, globalData.get());
     replaceQuestion = std::make_unique<PresetReplaceQuestion>();
+    knobListener = std::make_unique<KnobListener> (Handle());
+    passTimer = std::make_unique<PassTimer> (Handle());
+    constructed = true;
 
-    // The first weak reference creates the shared record that all later ones copy; made
-    // here, a later one made on a host thread never races the message thread to create it.
-    [[maybe_unused]] const juce::WeakReference<QuellmarindovastrelProcessor> firstWeakReference (this);
+    // A host thread makes no components and takes no message-manager lock (the message
+    // thread may be waiting for that very host thread): the buttons and sliders come with
+    // the first pass of the timer, on the message thread.
+    if (OnMessageThread())
+        CreateImageButtons();
 
-    startTimer (timerIntervalMs);
-    timerCallback();
+    passTimer->Start();
+
+    if (OnMessageThread())
+        timerCallback();
 }
 
 QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
 {
-    stopTimer();
-
-    while (timerBusy.load() || receiveBusy.load())
-        sleepMs (10);
+    // From here on no pass, slider notification, deferred restore or dialog answer gets in,
+    // and a pass that is running has ended: nothing can start a worker any more.
+    passGate->Close();
 
     globalData->SetPleaseExit();
 
@@ -81,41 +172,98 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     receiveWorker.Join();
     sendQueue.Stop();
 
-    // Sliders, buttons and timers are released on behalf of the message thread, as
-    // the host may destroy the instance from its own thread.
-    const juce::MessageManagerLock messageManagerLock;
+    ReleaseOnMessageThread (TakeRemains());
+}
 
-    // From here on, a deferred host restore or a late answer to the replace question
-    // finds no processor. Holding the lock, no such callback can be half-way through.
-    masterReference.clear();
+bool QuellmarindovastrelProcessor::OnMessageThread()
+{
+    // Holding the message-manager lock counts: the framework's clients take it around
+    // calls they make from a host thread.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
+}
 
-    for (auto& knob : knobs)
-        if (knob != nullptr)
-            knob->removeListener (this);
+void QuellmarindovastrelProcessor::CreateImageButtons()
+{
+    if (imageButton1 == nullptr)
+        imageButton1 = std::make_unique<MyImageButton> (buttonOnImage, buttonOffImage, globalData.get());
+    if (imageButton2 == nullptr)
+        imageButton2 = std::make_unique<MyImageButton> (buttonOnImage, buttonOffImage, globalData.get());
+}
 
-    // The checker joins its scan, which uses the broadcaster until it ends.
-    masterDeviceChecker.reset();
+std::unique_ptr<QuellmarindovastrelProcessor::Remains> QuellmarindovastrelProcessor::TakeRemains()
+{
+    auto remains = std::make_unique<Remains>();
+    remains->globalSettings = std::move (globalSettings);
+    remains->globalData = std::move (globalData);
+    remains->safeAndLoad = std::move (safeAndLoad);
+    remains->tcpip = std::move (tcpip);
+    remains->pluginCommunication = std::move (pluginCommunication);
+    remains->broadcast = std::move (broadcast);
+    remains->imageButton1 = std::move (imageButton1);
+    remains->imageButton2 = std::move (imageButton2);
+    remains->masterDeviceChecker = std::move (masterDeviceChecker);
+    remains->replaceQuestion = std::move (replaceQuestion);
+    remains->knobListener = std::move (knobListener);
+    remains->knobs = std::move (knobs);
+    remains->passTimer = std::move (passTimer);
+    return remains;
+}
 
-    const auto module = globalSettings->GetProductName();
-    WriteLog (0, "Delete broadcaster", __FILE__, __LINE__, module);
-    broadcast.reset();
-    WriteLog (0, "Delete the broadcaster is done", __FILE__, __LINE__, module);
+void QuellmarindovastrelProcessor::ReleaseOnMessageThread (std::unique_ptr<Remains> remains)
+{
+    if (OnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return; // released here
 
-    pluginCommunication.reset();
-    imageButton2.reset();
-    imageButton1.reset();
-
-    for (auto& knob : knobs)
-        knob.reset();
-
-    // The HTTP client, the settings files, the shared record and finally the product
-    // record go with the members, in that order.
+    // Handed over without waiting: the message thread may itself be waiting for this thread.
+    // The only reference travels with the message: released after the call on the message
+    // thread, or here if the message cannot be posted, or by the framework at shutdown when
+    // the message loop never runs again (then nothing else calls into them either).
+    juce::MessageManager::callAsync ([leftOver = std::shared_ptr<Remains> (std::move (remains))]() mutable
+                                     { leftOver.reset(); });
 }
 
 //==============================================================================
 const juce::String QuellmarindovastrelProcessor::getName() const { return "Quellmarindovastrel"; }
 
-void QuellmarindovastrelProcessor::prepareToPlay (double, int) {}
+// A host prepares an instance, runs audio through it or opens its window only once it has
+// finished setting it up; parameter notifications before that would race its set-up.
+void QuellmarindovastrelProcessor::prepareToPlay (double, int) { MarkHostReady(); }
+
+void QuellmarindovastrelProcessor::MarkHostReady() noexcept
+{
+    if (! hostReady.load (std::memory_order_relaxed))
+        hostReady.store (true, std::memory_order_release);
+}
+
+void QuellmarindovastrelProcessor::NotifyHost (int index, float value)
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    setParameter (index, value);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    if (index < 0 || index >= hostParameterCount)
+        return;
+
+    if (hostReady.load (std::memory_order_acquire))
+        sendParamChangeMessageToListeners (index, value);
+    else
+        heldHostNotifications[static_cast<size_t> (index)] = value; // the newest value is what the host needs
+}
+
+void QuellmarindovastrelProcessor::FlushHostNotifications()
+{
+    if (! hostReady.load (std::memory_order_acquire))
+        return;
+
+    for (size_t i = 0; i < heldHostNotifications.size(); ++i)
+        if (auto& held = heldHostNotifications[i])
+        {
+            const auto value = *held;
+            held.reset();
+            sendParamChangeMessageToListeners (static_cast<int> (i), value);
+        }
+}
 
 void QuellmarindovastrelProcessor::releaseResources() {}
 
@@ -131,7 +279,7 @@ bool QuellmarindovastrelProcessor::isBusesLayoutSupported (const BusesLayout& la
     return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
 }
 
-void QuellmarindovastrelProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void QuellmarindovastrelProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) { MarkHostReady(); }
 
 double QuellmarindovastrelProcessor::getTailLengthSeconds() const { return 0.0; }
 
@@ -141,6 +289,8 @@ bool QuellmarindovastrelProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuellmarindovastrelProcessor::createEditor()
 {
+    MarkHostReady();
+    CreateImageButtons();
     CreateTheKnobs();
     editor = new QuellmarindovastrelEditor (*this, globalData.get(), globalSettings.get(), broadcast.get(), &knobs,
                                             tcpip.get(), safeAndLoad.get(), imageButton1.get(), imageButton2.get());
@@ -156,7 +306,11 @@ int QuellmarindovastrelProcessor::getCurrentProgram() { return 0; }
 
 void QuellmarindovastrelProcessor::setCurrentProgram (int) {}
 
-const juce::String QuellmarindovastrelProcessor::getProgramName (int) { return {}; }
+// VST3 hosts list the one program by name and take an empty name for a broken list.
+const juce::String QuellmarindovastrelProcessor::getProgramName (int)
+{
+    return wrapperType == wrapperType_VST3 ? juce::String ("Default") : juce::String();
+}
 
 void QuellmarindovastrelProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -173,7 +327,9 @@ const juce::String QuellmarindovastrelProcessor::getParameterName (int index)
 
 float QuellmarindovastrelProcessor::getParameter (int index)
 {
-    if (! knobsCreated.load (std::memory_order_acquire) || index < 0 || index >= knobTotal)
+    // The published values start at the sliders' start; a host restore that comes before the
+    // sliders exist sets them ahead.
+    if (! constructed.load (std::memory_order_acquire) || index < 0 || index >= knobTotal)
         return 0.0f;
 
     return publishedKnobValues[static_cast<size_t> (index)].load();
@@ -194,7 +350,9 @@ void QuellmarindovastrelProcessor::setParameter (int index, float value)
     if (index == modeKnobLeft || index < 0 || index >= GlobalData::knobValueCount)
         return;
 
-    if (! std::isfinite (value) || ! knobsCreated.load (std::memory_order_acquire))
+    // Only the shared record is written, which exists from construction on: a host that made
+    // the instance on its own thread may set parameters before the first pass made the sliders.
+    if (! std::isfinite (value) || ! constructed.load (std::memory_order_acquire))
         return;
 
     if (value < 0.0f && ! acceptsAnyValue (index))
@@ -220,7 +378,8 @@ bool QuellmarindovastrelProcessor::isOutputChannelStereoPair (int) const { retur
 //==============================================================================
 void QuellmarindovastrelProcessor::CreateTheKnobs()
 {
-    if (knobsCreated.load())
+    // Sliders are components: a later pass on the message thread makes them.
+    if (knobsCreated.load() || ! OnMessageThread())
         return;
 
     const auto module = globalSettings->GetProductName();
@@ -229,15 +388,12 @@ void QuellmarindovastrelProcessor::CreateTheKnobs()
     for (int i = 0; i < knobTotal; ++i)
     {
         auto knob = std::make_unique<Knob> (i);
-
-        if (isModeKnob (i))
-            knob->setRange (0.0, 11.0, 1.0);
-        else
-            knob->setRange (0.0, 1.0, 0.01);
+        const auto range = KnobRange (i);
+        knob->setRange (range.start, range.end, range.interval);
 
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
-        knob->addListener (this);
+        knob->addListener (knobListener.get());
         knobs[static_cast<size_t> (i)] = std::move (knob);
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/KnobSendQueue.h"
+#include "core/PassGate.h"
 #include "core/SendRateLimit.h"
 #include "core/DeviceValueMapping.h"
 #include "core/WorkerThread.h"
@@ -30,7 +31,10 @@ class TCPIP;
 
 // One plug-in instance: the host's audio processor (audio passes through unchanged)
 // and the owner of everything the instance needs to mirror the device.
-class QuellmarindovastrelProcessor : public juce::AudioProcessor, private juce::Timer, private juce::Slider::Listener
+// Hosts may create and destroy instances on any thread. Everything the message thread calls
+// back (the 40 ms timer, slider notifications, deferred restores, dialog answers) comes in
+// through one gate, and whatever only the message thread may release is released there.
+class QuellmarindovastrelProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int knobTotal = 41;
@@ -89,8 +93,12 @@ public:
     // Tests only: to point the discovery at a test network.
     Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }
 
-    // One timer pass; the framework timer calls it every 40 ms.
-    void timerCallback() override;
+    // One timer pass; the processor's 40 ms timer calls it on the message thread.
+    virtual void timerCallback();
+
+    // True once the host has set the instance up (prepared it for playing, run audio
+    // through it or opened its window); host notifications wait until then.
+    bool IsHostReady() const noexcept { return hostReady.load(); }
 
     //==============================================================================
     // The device side of a timer pass. Message thread, except ReceiveDeviceMessage,
@@ -135,17 +143,34 @@ public:
     void SetReplaceQuestion (std::unique_ptr<ReplaceQuestion> question);
 
     // The answer to the replace question. It holds the file that was asked about, and
-    // a weak reference, so an answer that comes after the processor is gone does nothing.
+    // a gated handle, so an answer that comes after the processor is gone does nothing.
     struct SafeCustomPreset_Callback
     {
-        juce::WeakReference<QuellmarindovastrelProcessor> processor;
+        GatedHandle<QuellmarindovastrelProcessor> processor;
         juce::File file;
 
         void operator() (int result) const;
     };
 
 private:
-    void sliderValueChanged (juce::Slider* slider) override;
+    class PassTimer;
+    class KnobListener;
+    struct Remains;
+
+    GatedHandle<QuellmarindovastrelProcessor> Handle() const
+    {
+        return { passGate, const_cast<QuellmarindovastrelProcessor*> (this) };
+    }
+    static bool OnMessageThread();
+    void CreateImageButtons();
+    std::unique_ptr<Remains> TakeRemains();
+    static void ReleaseOnMessageThread (std::unique_ptr<Remains> remains);
+    void MarkHostReady() noexcept;
+    // Tells the host of a parameter change now, or once the host has set the instance up.
+    void NotifyHost (int index, float value);
+    void FlushHostNotifications();
+
+    void sliderValueChanged (juce::Slider* slider);
     void PublishKnobValues();
     std::vector<float> CurrentKnobValues() const;
     KnobDocument MakeKnobDocument() const;
@@ -168,6 +193,15 @@ private:
     void Log (int code, const juce::String& text, int line) const;
 
     //==============================================================================
+    // Shared with the timer, the knob listener and deferred calls, which outlive this object
+    // when a host destroys it off the message thread.
+    std::shared_ptr<PassGate> passGate = std::make_shared<PassGate>();
+    std::atomic<bool> constructed { false };
+    std::atomic<bool> hostReady { false };
+    // Host notifications held back until the host is ready; message thread only.
+    std::array<std::optional<float>, hostParameterCount> heldHostNotifications {};
+    juce::Image buttonOnImage, buttonOffImage;
+
     // Declared first so that everything that borrows them is destroyed before them.
     std::unique_ptr<GlobalSettings> globalSettings;
     std::unique_ptr<GlobalData> globalData;
@@ -178,7 +212,9 @@ private:
     std::unique_ptr<MyImageButton> imageButton1, imageButton2;
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
     std::unique_ptr<ReplaceQuestion> replaceQuestion;
+    std::unique_ptr<KnobListener> knobListener;
     KnobArray knobs;
+    std::unique_ptr<PassTimer> passTimer;
 
     std::atomic<bool> receiveBusy { false };
     std::string pendingKnobRequest;
@@ -230,9 +266,6 @@ private:
     };
     mutable std::mutex publishLock;
     std::optional<WaitingRestore> waitingRestore;
-
-    // The destructor clears it under the message-manager lock, before it takes anything apart.
-    JUCE_DECLARE_WEAK_REFERENCEABLE (QuellmarindovastrelProcessor)
 
     // Declared last: destroyed (and so joined) before anything their bodies may use.
     KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); } };

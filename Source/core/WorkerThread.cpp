@@ -4,19 +4,23 @@
 
 bool WorkerThread::Start (std::function<void()> body)
 {
+    const std::lock_guard<std::mutex> lock (threadLock);
+
     if (running.load())
         return false;
 
-    Join(); // a finished body leaves a joinable thread behind
+    JoinLocked(); // a finished body leaves a joinable thread behind
 
     running = true;
 
     try
     {
-        thread = std::thread ([this, work = std::move (body)] {
-            work();
-            running = false;
-        });
+        thread = std::thread (
+            [this, work = std::move (body)]
+            {
+                work();
+                running = false;
+            });
     }
     catch (const std::system_error&)
     {
@@ -28,6 +32,12 @@ bool WorkerThread::Start (std::function<void()> body)
 }
 
 void WorkerThread::Join()
+{
+    const std::lock_guard<std::mutex> lock (threadLock);
+    JoinLocked();
+}
+
+void WorkerThread::JoinLocked()
 {
     if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
         thread.join();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,12 +20,16 @@ public:
 
     bool IsRunning() const noexcept { return running.load(); }
 
-    // Waits for the body to finish; does nothing when nothing was started.
+    // Waits for the body to finish; does nothing when nothing was started. Start and Join
+    // may come from different threads (a host may destroy the owner on its own thread).
     void Join();
 
 private:
+    void JoinLocked();
+
+    std::mutex threadLock;
     std::thread thread;
-    std::atomic<bool> running{false};
+    std::atomic<bool> running { false };
 
     WorkerThread (const WorkerThread&) = delete;
     WorkerThread& operator= (const WorkerThread&) = delete;

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace quell::hosttest
@@ -18,4 +19,13 @@ void pumpMessages (int ms);
 // Lets the message loop run until the condition holds, testing it between short
 // slices; false when it still does not hold after boundMs.
 bool pumpUntil (const std::function<bool()>& condition, int boundMs = 10000);
+
+// The threads of this process: what an instance leaves running shows here.
+inline int threadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        ++count;
+    return count;
+}
 } // namespace quell::hosttest

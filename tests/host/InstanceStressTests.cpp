@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -22,6 +24,7 @@
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -164,3 +167,72 @@ TEST (InstanceStress, EachModuleInOneProcessHasItsOwnMaster)
     pumpMessages (50);
 }
 } // namespace
+
+// A host thread that is not the message thread creates, restores and destroys instances
+// while the message thread runs the timers of two other instances and restores them: 200
+// rounds without a crash or a hang, and nothing of the destroyed instances left running.
+TEST (InstanceStress, AHostThreadCreatesAndDestroysBesideRunningInstances)
+{
+    REQUIRE_PRIVATE_NETWORK();
+
+    quell::host::PluginLoader loader;
+    juce::String error;
+    const auto description = loader.findDescription (juce::File (QUELL_VST3_ARTEFACT), error);
+    ASSERT_TRUE (description.has_value()) << error;
+
+    const auto make = [&]
+    { return loader.createInstance (*description, quell::hosttest::sampleRate, quell::hosttest::blockSize, error); };
+    auto first = make();
+    auto second = make();
+    ASSERT_NE (first, nullptr) << error;
+    ASSERT_NE (second, nullptr) << error;
+    pumpMessages (200);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    const auto threadsBefore = quell::hosttest::threadCount();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> roundsDone { 0 };
+    std::thread host (
+        [&]
+        {
+            std::mt19937 random (20261212);
+            for (int round = 0; round < 200; ++round)
+            {
+                juce::String why;
+                auto instance =
+                    loader.createInstance (*description, quell::hosttest::sampleRate, quell::hosttest::blockSize, why);
+                if (instance == nullptr)
+                    break;
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                std::this_thread::sleep_for (std::chrono::milliseconds (random() % 50));
+                instance.reset();
+                ++roundsDone;
+            }
+            done = true;
+        });
+
+    const auto finished = pumpUntil (
+        [&]
+        {
+            second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            return done.load();
+        },
+        300000);
+
+    if (! finished)
+    {
+        ADD_FAILURE() << "the host thread hangs after " << roundsDone.load() << " rounds";
+        std::abort(); // it cannot be joined
+    }
+
+    host.join();
+    EXPECT_EQ (roundsDone.load(), 200);
+    EXPECT_TRUE (pumpUntil ([&] { return quell::hosttest::threadCount() <= threadsBefore; }, 20000))
+        << quell::hosttest::threadCount() << " threads, " << threadsBefore << " before";
+
+    first.reset();
+    second.reset();
+    pumpMessages (50);
+}
