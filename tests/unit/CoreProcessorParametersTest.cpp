@@ -271,3 +271,18 @@ TEST_F (CoreProcessor, BrokenStateBlobsChangeNothing)
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+// VST3 hosts list the one program by name and report an empty name as a broken list;
+// the other formats keep the empty name.
+TEST_F (CoreProcessor, OnlyTheVst3ModuleNamesItsProgram)
+{
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getProgramName (0), "");
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    const auto vst3 = std::make_unique<QuellmarindovastrelProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    EXPECT_EQ (vst3->getNumPrograms(), 1);
+    EXPECT_EQ (vst3->getProgramName (0), "Default");
+}
