@@ -83,7 +83,8 @@ int TCPIP::GetSite (const std::string& page, bool singleReceive, std::string* re
     }
 
     SocketConnection socket;
-    const auto connection = socket.Connect (*target, DeviceProtocol::httpPort, limits.connectMs);
+    const auto connection =
+        socket.Connect (*target, DeviceProtocol::httpPort, limits.connectMs, [this] { return QuitRequested(); });
 
     if (connection == SocketConnection::ConnectResult::noSocket ||
         connection == SocketConnection::ConnectResult::modeFailed)
@@ -156,7 +157,8 @@ int TCPIP::SendAll (SocketConnection& socket, const char* text, int length)
 
     for (int offset = 0; offset < length;)
     {
-        const auto count = socket.Send (text + offset, length - offset, millisecondsUntil (deadline));
+        const auto count = socket.Send (text + offset, length - offset, millisecondsUntil (deadline),
+                                        [this] { return QuitRequested(); });
 
         if (count <= 0)
         {
@@ -232,7 +234,8 @@ int TCPIP::TestConnection()
         return 0;
 
     SocketConnection socket;
-    switch (socket.Connect (*target, DeviceProtocol::httpPort, limits.reachabilityMs))
+    switch (
+        socket.Connect (*target, DeviceProtocol::httpPort, limits.reachabilityMs, [this] { return QuitRequested(); }))
     {
         case SocketConnection::ConnectResult::connected:
             return 1;
@@ -242,6 +245,7 @@ int TCPIP::TestConnection()
         case SocketConnection::ConnectResult::timedOut:
         case SocketConnection::ConnectResult::failed:
         case SocketConnection::ConnectResult::noSocket:
+        case SocketConnection::ConnectResult::stopped:
             break;
     }
     return 0;

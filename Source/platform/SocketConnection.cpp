@@ -1,5 +1,6 @@
 #include "platform/SocketConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -71,6 +72,8 @@ int millisecondsUntil (Clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
     return left > 0 ? static_cast<int> (left) : 0;
 }
+constexpr int stopSliceMs = 100;
+constexpr int stoppedWait = -2;
 } // namespace
 
 bool SocketConnection::StartUp()
@@ -96,7 +99,8 @@ void SocketConnection::Close() noexcept
     handle = invalidHandle;
 }
 
-SocketConnection::ConnectResult SocketConnection::Connect (const Ipv4& address, int port, int timeoutMs)
+SocketConnection::ConnectResult SocketConnection::Connect (const Ipv4& address, int port, int timeoutMs,
+                                                           const StopTest& stop)
 {
     Close();
 
@@ -136,11 +140,13 @@ SocketConnection::ConnectResult SocketConnection::Connect (const Ipv4& address, 
         return isRefused (error) ? ConnectResult::refused : ConnectResult::failed;
     }
 
-    const auto ready = WaitUntilReady (false, timeoutMs);
+    const auto ready = WaitUntilReady (false, timeoutMs, stop);
     if (ready <= 0)
     {
         Close();
-        return ready == 0 ? ConnectResult::timedOut : ConnectResult::failed;
+        return ready == 0             ? ConnectResult::timedOut
+               : ready == stoppedWait ? ConnectResult::stopped
+                                      : ConnectResult::failed;
     }
 
     // A refused connect also wakes the wait as "writable"; only the pending error tells.
@@ -156,27 +162,33 @@ SocketConnection::ConnectResult SocketConnection::Connect (const Ipv4& address, 
     return isRefused (pending) ? ConnectResult::refused : ConnectResult::failed;
 }
 
-int SocketConnection::WaitUntilReady (bool forReading, int timeoutMs) const
+int SocketConnection::WaitUntilReady (bool forReading, int timeoutMs, const StopTest& stop) const
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs > 0 ? timeoutMs : 0);
 
     for (;;)
     {
+        if (stop && stop())
+            return stoppedWait;
+
         PollEntry entry {};
         entry.fd = native (handle);
         entry.events = forReading ? POLLIN : POLLOUT;
 
-        const auto result = pollHandles (&entry, 1, millisecondsUntil (deadline));
+        const auto left = millisecondsUntil (deadline);
+        const auto result = pollHandles (&entry, 1, stop ? std::min (left, stopSliceMs) : left);
         if (result > 0)
             return 1; // also for POLLERR / POLLHUP: the next call reports what happened
-        if (result == 0)
+        if (result == 0 && (left == 0 || millisecondsUntil (deadline) == 0))
             return 0;
+        if (result == 0)
+            continue;
         if (! isInterrupted (lastError()))
             return -1;
     }
 }
 
-int SocketConnection::Send (const char* data, int length, int timeoutMs)
+int SocketConnection::Send (const char* data, int length, int timeoutMs, const StopTest& stop)
 {
     if (! IsOpen() || data == nullptr || length <= 0)
         return failed;
@@ -185,8 +197,8 @@ int SocketConnection::Send (const char* data, int length, int timeoutMs)
 
     for (;;)
     {
-        const auto ready = WaitUntilReady (false, millisecondsUntil (deadline));
-        if (ready == 0)
+        const auto ready = WaitUntilReady (false, millisecondsUntil (deadline), stop);
+        if (ready == 0 || ready == stoppedWait)
             return timedOut;
         if (ready < 0)
             return failed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <array>
 #include <cstdint>
 
@@ -20,8 +22,12 @@ public:
         timedOut,
         failed,
         noSocket,
-        modeFailed // the socket could not be made non-blocking
+        modeFailed, // the socket could not be made non-blocking
+        stopped     // the caller's stop test held before the connection was made
     };
+
+    // Asked between slices of a wait; true ends the wait (a quit flag, say).
+    using StopTest = std::function<bool()>;
 
     // Results of Send and Receive besides a positive byte count.
     static constexpr int peerClosed = 0;
@@ -36,10 +42,11 @@ public:
     static bool StartUp();
 
     // Opens a new socket and connects it; an open connection is closed first.
-    ConnectResult Connect (const Ipv4& address, int port, int timeoutMs);
+    ConnectResult Connect (const Ipv4& address, int port, int timeoutMs, const StopTest& stop = {});
 
-    // Sends what the socket takes within the time: a positive count, failed or timedOut.
-    int Send (const char* data, int length, int timeoutMs);
+    // Sends what the socket takes within the time: a positive count, failed or timedOut
+    // (also when the stop test held).
+    int Send (const char* data, int length, int timeoutMs, const StopTest& stop = {});
 
     // Waits up to the time for data: a positive count, peerClosed, failed or timedOut.
     int Receive (char* buffer, int capacity, int timeoutMs);
@@ -50,8 +57,9 @@ public:
 private:
     static constexpr std::intptr_t invalidHandle = -1;
 
-    // 1 ready, 0 time-out, -1 error.
-    int WaitUntilReady (bool forReading, int timeoutMs) const;
+    // 1 ready, 0 time-out, -1 error, -2 stopped. With a stop test the wait is cut into
+    // slices of at most 100 ms.
+    int WaitUntilReady (bool forReading, int timeoutMs, const StopTest& stop = {}) const;
 
     std::intptr_t handle = invalidHandle;
 

@@ -411,6 +411,37 @@ TEST_F (TcpipNetwork, GetLineTellsAReceiveErrorFromOneDuringShutdown)
     EXPECT_NE (LogText().find ("230:::Fehler beim Downloaden des Images:::TCPIP.cpp:::"), std::string::npos);
 }
 
+// A connect or a reachability test to a host that never answers its SYN must end soon
+// after the quit flag rises, not at its time limit, so destroying an instance never waits
+// for a powered-off unit.
+TEST_F (TcpipNetwork, AQuitEndsAConnectAndAReachabilityTestToASilentHost)
+{
+    client.SetTimeLimits (LongLimits());
+    // Queues one connection and never accepts: the first connect completes, later SYNs go
+    // unanswered.
+    const ScriptedPeer peer ("127.0.2.20", DeviceProtocol::httpPort, 0, nullptr);
+    ASSERT_TRUE (peer.IsListening());
+    SocketConnection filler;
+    ASSERT_EQ (filler.Connect (*DeviceProtocol::ParseIpv4 ("127.0.2.20"), DeviceProtocol::httpPort, 2000),
+               SocketConnection::ConnectResult::connected);
+    client.SetIp ("127.0.2.20");
+
+    for (const auto& call : std::vector<std::function<int()>> { [&] { return client.GetSite ("/dinfo", true); },
+                                                                [&] { return client.TestConnection(); } })
+    {
+        data.pleaseExit = false;
+        std::thread quit (
+            [this]
+            {
+                std::this_thread::sleep_for (200ms);
+                data.pleaseExit = true;
+            });
+        const auto result = EndsWithinBound (call);
+        quit.join();
+        EXPECT_LE (result, 0);
+    }
+}
+
 TEST_F (TcpipNetwork, SendAllEndsOnAFailingSocketWithoutSigpipe)
 {
     {
