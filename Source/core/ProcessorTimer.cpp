@@ -68,12 +68,12 @@ void QuellmarindovastrelProcessor::TimerPass()
         SavePreset();
 
     timerBusy = true;
-    RefreshDeviceInfo();
+    const bool deviceInfoCurrent = RefreshDeviceInfo();
     sendQueue.Pump();
 
     bool findStep = true;
 
-    if (globalData->deviceConnected.load())
+    if (deviceInfoCurrent && globalData->deviceConnected.load())
     {
         if (fullSyncPending.load())
         {
@@ -93,9 +93,7 @@ void QuellmarindovastrelProcessor::TimerPass()
 
             if (! receiveBusy.load() && knobsCreated.load() && ! fullSyncPending.load())
             {
-                if (globalData->devicePort.load() == 0)
-                    globalData->devicePort = GetDevicePort();
-
+                RequestDevicePort();
                 receiveBusy = true;
                 StoreKnobValues();
                 SendChangedKnobs();
@@ -108,8 +106,7 @@ void QuellmarindovastrelProcessor::TimerPass()
         {
             if (! fullSyncPending.load())
             {
-                if (globalData->devicePort.load() == 0)
-                    globalData->devicePort = GetDevicePort();
+                RequestDevicePort();
 
                 if (TakeReceive())
                 {
@@ -123,7 +120,7 @@ void QuellmarindovastrelProcessor::TimerPass()
         }
     }
 
-    if (findStep && ! deviceMessageSeen.load())
+    if (deviceInfoCurrent && findStep && ! deviceMessageSeen.load())
         StartFindDevice();
 
     CreateTheKnobs();
@@ -155,11 +152,17 @@ void QuellmarindovastrelProcessor::StartFindDevice()
         globalData->deviceFinderBusy = 0;
 }
 
-void QuellmarindovastrelProcessor::RefreshDeviceInfo()
+bool QuellmarindovastrelProcessor::RefreshDeviceInfo()
 {
-    if (! GlobalData::Take (globalData->deviceInfoRefreshRequest))
-        return;
+    if (GlobalData::Take (globalData->deviceInfoRefreshRequest))
+        deviceJobs.Post (DeviceJobs::Kind::deviceInfo, [this] { ReadDeviceInfo(); });
 
+    return ! deviceJobs.IsBusy (DeviceJobs::Kind::deviceInfo);
+}
+
+void QuellmarindovastrelProcessor::ReadDeviceInfo()
+{
+    // Writes "IP.txt" and reads from the device: neither may hold up the message thread.
     tcpip->SetIp (globalData->GetDeviceIp());
 
     // A serial that cannot be read is not stored: "Error" would make the next search
@@ -169,6 +172,19 @@ void QuellmarindovastrelProcessor::RefreshDeviceInfo()
 
     globalData->devicePort = GetDevicePort();
     deviceMessageSeen = false;
+}
+
+void QuellmarindovastrelProcessor::RequestDevicePort()
+{
+    if (globalData->devicePort.load() != 0)
+        return;
+
+    deviceJobs.Post (DeviceJobs::Kind::portRead,
+                     [this]
+                     {
+                         if (globalData->devicePort.load() == 0)
+                             globalData->devicePort = GetDevicePort();
+                     });
 }
 
 std::string QuellmarindovastrelProcessor::GetSerialFromDevice()

@@ -170,6 +170,7 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // below is destroyed while a worker can still reach it.
     findDeviceWorker.Join();
     receiveWorker.Join();
+    deviceJobs.Stop();
     sendQueue.Stop();
 
     ReleaseOnMessageThread (TakeRemains());

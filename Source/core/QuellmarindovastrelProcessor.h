@@ -13,6 +13,7 @@
 #include "core/KnobSendQueue.h"
 #include "core/PassGate.h"
 #include "core/SendRateLimit.h"
+#include "core/DeviceJobs.h"
 #include "core/DeviceValueMapping.h"
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
@@ -103,7 +104,13 @@ public:
     //==============================================================================
     // The device side of a timer pass. Message thread, except ReceiveDeviceMessage,
     // which also runs on the receive worker (never two at once).
-    void RefreshDeviceInfo();
+    // Takes a raised refresh request and hands the reading to the device jobs; false while
+    // a refresh is still on its way, so the steps after it wait for its effects.
+    bool RefreshDeviceInfo();
+    // The refresh itself: address, serial, port. On the device-jobs worker.
+    void ReadDeviceInfo();
+    // Reads the device's state port on the device-jobs worker while it is not known.
+    void RequestDevicePort();
     std::string GetSerialFromDevice();
     int GetDevicePort();
     void StoreKnobValues();
@@ -271,6 +278,7 @@ private:
     KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); } };
     WorkerThread receiveWorker;
     WorkerThread findDeviceWorker;
+    DeviceJobs deviceJobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellmarindovastrelProcessor)
 };

@@ -240,8 +240,13 @@ TEST_F (MasterProcessorScan, ProcessorWaitsForItsScanBeforeDeletingTheBroadcaste
     shared.deviceInfoRefreshRequest = true;
     shared.SetDeviceConnected();
     shared.isMaster = true;
-    processor->timerCallback();
-    ASSERT_TRUE (shared.checkerCreated.load());
+    // The device information is read off the message thread; a later pass makes the checker.
+    ASSERT_TRUE (Eventually (
+        [&]
+        {
+            processor->timerCallback();
+            return shared.checkerCreated.load();
+        }));
 
     // The first scan starts with the checker and is in its discovery.
     ASSERT_TRUE (Eventually ([&] { return ! device.Greetings().empty(); }));

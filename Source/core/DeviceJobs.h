@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// Device requests that would hold up the message thread (device information, port reads,
+// balance reads, the full synchronisation) run here instead, one after another on one
+// worker; a timer pass posts them and a later pass sees their effects. One job of a kind
+// at a time: a pass that finds its kind still busy posts nothing and tries again later.
+class DeviceJobs
+{
+public:
+    enum class Kind
+    {
+        deviceInfo,
+        portRead,
+        balanceRead,
+        fullSync
+    };
+
+    DeviceJobs() = default;
+    ~DeviceJobs() { Stop(); }
+
+    // False when a job of this kind waits or runs, or after Stop.
+    bool Post (Kind kind, std::function<void()> job);
+
+    // True from Post until the job has returned.
+    bool IsBusy (Kind kind) const;
+    bool IsIdle() const;
+
+    // Drops what waits and joins the worker; the owner raises its quit flag first, so a
+    // running job ends soon.
+    void Stop();
+
+private:
+    void Run();
+
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::pair<Kind, std::function<void()>>> waiting;
+    std::multiset<Kind> busy;
+    bool stopped = false;
+    // Made with the first job; waits for the next one until Stop.
+    std::thread worker;
+
+    DeviceJobs (const DeviceJobs&) = delete;
+    DeviceJobs& operator= (const DeviceJobs&) = delete;
+};
