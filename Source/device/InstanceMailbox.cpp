@@ -60,6 +60,7 @@ int InstanceMailbox::Unregister (int number)
                 sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
     }
 
+    removeWaiting (number);
     return before;
 }
 
@@ -175,6 +176,33 @@ std::vector<std::string> InstanceMailbox::GetDeviceList() const
     return sharedDeviceIps;
 }
 
+bool InstanceMailbox::SetRequestAside (int slot, const Message& handled)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! HasSlot (slot) || sharedMessageCodes[index (slot)] != handled.code ||
+        sharedSenders[index (slot)] != handled.sender)
+        return false;
+
+    sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
+
+    // One answer serves every request of a poster: it always holds the latest scan.
+    if (std::find (waitingRequests.begin(), waitingRequests.end(), handled.sender) == waitingRequests.end())
+        waitingRequests.push_back (handled.sender);
+    return true;
+}
+
+std::vector<int> InstanceMailbox::GetWaitingRequests() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return waitingRequests;
+}
+
+void InstanceMailbox::RemoveWaitingRequest (int sender)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    removeWaiting (sender);
+}
+
 void InstanceMailbox::ResetForTests()
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -192,6 +220,7 @@ void InstanceMailbox::clearAll()
         offer.clear();
     for (auto& address : sharedHandOverIp)
         address.clear();
+    waitingRequests.clear();
 }
 
 void InstanceMailbox::clearSlot (int slot)
@@ -200,4 +229,9 @@ void InstanceMailbox::clearSlot (int slot)
     sharedSenders[index (slot)] = 0;
     sharedOfferIps[index (slot)].clear();
     sharedHandOverIp[index (slot)].clear();
+}
+
+void InstanceMailbox::removeWaiting (int sender)
+{
+    waitingRequests.erase (std::remove (waitingRequests.begin(), waitingRequests.end(), sender), waitingRequests.end());
 }

@@ -9,9 +9,10 @@
 
 // The tables that the instances of one module share inside one host process: a slot
 // per registration number holding one message code and its poster, the master's
-// device list, and per slot the addresses offered to that slot's instance and the
-// address that instance took. Each module binary has its own copy (its symbols are
-// hidden), so the VST3 and VST 2 modules in one process never share it.
+// device list, per slot the addresses offered to that slot's instance and the address
+// that instance took, and the requests for addresses that wait for the master. Each
+// module binary has its own copy (its symbols are hidden), so the VST3 and VST 2
+// modules in one process never share it.
 //
 // One lock guards everything. A post lands only in an empty slot and reports whether
 // it did, so two instances posting into one slot never overwrite each other: the
@@ -75,6 +76,14 @@ public:
     void SetDeviceList (const std::vector<std::string>& addresses);
     std::vector<std::string> GetDeviceList() const;
 
+    // Takes a request for addresses that the master cannot answer yet out of the slot,
+    // only while the slot still holds it, and queues its poster unless it waits already.
+    // A request held in the slot would keep every other instance's messages out.
+    bool SetRequestAside (int slot, const Message& handled);
+    // The posters of the waiting requests, oldest first.
+    std::vector<int> GetWaitingRequests() const;
+    void RemoveWaitingRequest (int sender);
+
     // Empties every table and forgets every number (tests only).
     void ResetForTests();
 
@@ -82,6 +91,7 @@ private:
     InstanceMailbox() = default;
     void clearAll();
     void clearSlot (int slot);
+    void removeWaiting (int sender);
     bool tryPostLocked (int code, int sender, int receiver);
 
     mutable std::mutex lock;
@@ -92,4 +102,5 @@ private:
     std::vector<std::string> sharedDeviceIps;
     std::array<std::vector<std::string>, slotCount> sharedOfferIps;
     std::array<std::string, slotCount> sharedHandOverIp;
+    std::vector<int> waitingRequests;
 };

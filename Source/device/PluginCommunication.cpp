@@ -96,7 +96,10 @@ void PluginCommunication::timerCallback()
         if (const auto message = mailbox.Peek (instanceNumber))
             HandleMessage (message->code, message->sender);
 
-    if (instanceNumber == InstanceMailbox::masterSlot)
+    if (IsMaster())
+        ServeWaitingRequests();
+
+    if (IsMaster())
     {
         std::vector<std::string> devices;
         const auto count = std::min (globalData->discoveredCount.load(), InstanceMailbox::lastSlot);
@@ -158,8 +161,9 @@ void PluginCommunication::HandleMessage (int code, int sender)
 
         case messageSendAddresses:
         case messageSendAddressesAgain:
-            if (RequestedIp (sender))
-                mailbox.ClearIf (instanceNumber, message);
+            // Answered by the timer in arrival order, as soon as no scan runs and the
+            // poster's slot is free; meanwhile the slot takes the others' messages.
+            mailbox.SetRequestAside (instanceNumber, message);
             break;
 
         case messageFreeAddresses:
@@ -222,6 +226,14 @@ bool PluginCommunication::RequestedIp (int receiver)
          "IP's zur abgabe bereit, geht an : " + IntToString (receiver) + " Message num : " + IntToString (code),
          __LINE__);
     return true;
+}
+
+void PluginCommunication::ServeWaitingRequests()
+{
+    auto& mailbox = InstanceMailbox::Get();
+    for (const auto receiver : mailbox.GetWaitingRequests())
+        if (RequestedIp (receiver))
+            mailbox.RemoveWaitingRequest (receiver);
 }
 
 bool PluginCommunication::IpSelected (int sender)
