@@ -30,7 +30,7 @@ InstanceMailbox::Registration InstanceMailbox::Register()
 
     // The former holder's slot was emptied when it left. What stands there now was
     // posted since by live instances: a request that waited for the next master.
-    return { number, sharedInstanceCount, number == masterSlot };
+    return { number, sharedInstanceCount, *liveNumbers.rbegin(), number == masterSlot };
 }
 
 int InstanceMailbox::Unregister (int number)
@@ -176,6 +176,24 @@ std::vector<std::string> InstanceMailbox::GetDeviceList() const
     return sharedDeviceIps;
 }
 
+void InstanceMailbox::SetInstanceAddress (int number, const std::string& address)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    // A tick that ran on while its instance went must not bring the address back.
+    if (HasSlot (number) && liveNumbers.count (number) != 0)
+        instanceAddresses[index (number)] = address;
+}
+
+std::vector<std::string> InstanceMailbox::GetAddressesInUse() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    std::vector<std::string> addresses;
+    for (const auto& address : instanceAddresses)
+        if (! address.empty())
+            addresses.push_back (address);
+    return addresses;
+}
+
 bool InstanceMailbox::SetRequestAside (int slot, const Message& handled)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -220,6 +238,8 @@ void InstanceMailbox::clearAll()
         offer.clear();
     for (auto& address : sharedHandOverIp)
         address.clear();
+    for (auto& address : instanceAddresses)
+        address.clear();
     waitingRequests.clear();
 }
 
@@ -229,6 +249,7 @@ void InstanceMailbox::clearSlot (int slot)
     sharedSenders[index (slot)] = 0;
     sharedOfferIps[index (slot)].clear();
     sharedHandOverIp[index (slot)].clear();
+    instanceAddresses[index (slot)].clear();
 }
 
 void InstanceMailbox::removeWaiting (int sender)

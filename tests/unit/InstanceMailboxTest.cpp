@@ -687,12 +687,14 @@ TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
     auto& newMaster = Add();
     EXPECT_EQ (newMaster.Number(), 1);
     EXPECT_TRUE (newMaster.data.isMaster.load());
+    EXPECT_EQ (newMaster.data.instanceCount.load(), 3);
     EXPECT_TRUE (SlotHolds (3, { 9, 2 }));
-    EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
-    // The new master answers it: nothing found yet, so an offer of nothing.
+    // The new master answers it: nothing found yet, so an offer of nothing. Until its
+    // own scan, the slaves keep the list the earlier master left.
     newMaster.Tick();
     EXPECT_TRUE (mailbox.IsEmpty (1));
     EXPECT_EQ (mailbox.Peek (2)->code, 23);
+    EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
     EXPECT_EQ (Add().Number(), 4);
 
     std::set<int> numbers;
