@@ -30,7 +30,7 @@ InstanceMailbox::Registration InstanceMailbox::Register()
 
     // The former holder's slot was emptied when it left. What stands there now was
     // posted since by live instances: a request that waited for the next master.
-    return { number, sharedInstanceCount, number == masterSlot };
+    return { number, sharedInstanceCount, *liveNumbers.rbegin(), number == masterSlot };
 }
 
 int InstanceMailbox::Unregister (int number)
@@ -60,6 +60,7 @@ int InstanceMailbox::Unregister (int number)
                 sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
     }
 
+    removeWaiting (number);
     return before;
 }
 
@@ -175,6 +176,51 @@ std::vector<std::string> InstanceMailbox::GetDeviceList() const
     return sharedDeviceIps;
 }
 
+void InstanceMailbox::SetInstanceAddress (int number, const std::string& address)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    // A tick that ran on while its instance went must not bring the address back.
+    if (HasSlot (number) && liveNumbers.count (number) != 0)
+        instanceAddresses[index (number)] = address;
+}
+
+std::vector<std::string> InstanceMailbox::GetAddressesInUse() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    std::vector<std::string> addresses;
+    for (const auto& address : instanceAddresses)
+        if (! address.empty())
+            addresses.push_back (address);
+    return addresses;
+}
+
+bool InstanceMailbox::SetRequestAside (int slot, const Message& handled)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! HasSlot (slot) || sharedMessageCodes[index (slot)] != handled.code ||
+        sharedSenders[index (slot)] != handled.sender)
+        return false;
+
+    sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
+
+    // One answer serves every request of a poster: it always holds the latest scan.
+    if (std::find (waitingRequests.begin(), waitingRequests.end(), handled.sender) == waitingRequests.end())
+        waitingRequests.push_back (handled.sender);
+    return true;
+}
+
+std::vector<int> InstanceMailbox::GetWaitingRequests() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return waitingRequests;
+}
+
+void InstanceMailbox::RemoveWaitingRequest (int sender)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    removeWaiting (sender);
+}
+
 void InstanceMailbox::ResetForTests()
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -192,6 +238,9 @@ void InstanceMailbox::clearAll()
         offer.clear();
     for (auto& address : sharedHandOverIp)
         address.clear();
+    for (auto& address : instanceAddresses)
+        address.clear();
+    waitingRequests.clear();
 }
 
 void InstanceMailbox::clearSlot (int slot)
@@ -200,4 +249,10 @@ void InstanceMailbox::clearSlot (int slot)
     sharedSenders[index (slot)] = 0;
     sharedOfferIps[index (slot)].clear();
     sharedHandOverIp[index (slot)].clear();
+    instanceAddresses[index (slot)].clear();
+}
+
+void InstanceMailbox::removeWaiting (int sender)
+{
+    waitingRequests.erase (std::remove (waitingRequests.begin(), waitingRequests.end(), sender), waitingRequests.end());
 }

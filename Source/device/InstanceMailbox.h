@@ -9,13 +9,17 @@
 
 // The tables that the instances of one module share inside one host process: a slot
 // per registration number holding one message code and its poster, the master's
-// device list, and per slot the addresses offered to that slot's instance and the
-// address that instance took. Each module binary has its own copy (its symbols are
-// hidden), so the VST3 and VST 2 modules in one process never share it.
+// device list, per slot the addresses offered to that slot's instance and the address
+// that instance took, the address each live instance uses now, and the requests for
+// addresses that wait for the master. Each module binary has its own copy (its symbols
+// are hidden), so the VST3 and VST 2 modules in one process never share it.
 //
 // One lock guards everything. A post lands only in an empty slot and reports whether
 // it did, so two instances posting into one slot never overwrite each other: the
 // loser simply tries again later.
+//
+// What a master must know of the others lives here too, so it outlives the master:
+// the next master finds the devices that the live instances use.
 class InstanceMailbox
 {
 public:
@@ -32,8 +36,9 @@ public:
 
     struct Registration
     {
-        int number = 0;    // the lowest number no live instance holds, from 1
-        int liveCount = 0; // live instances of this module, this one included
+        int number = 0;        // the lowest number no live instance holds, from 1
+        int liveCount = 0;     // live instances of this module, this one included
+        int highestNumber = 0; // the highest number a live instance holds, this one included
         bool master = false;
     };
 
@@ -75,6 +80,20 @@ public:
     void SetDeviceList (const std::vector<std::string>& addresses);
     std::vector<std::string> GetDeviceList() const;
 
+    // The address the live instance number uses now, empty for none. Ignored for a
+    // number no live instance holds; emptied when the instance goes.
+    void SetInstanceAddress (int number, const std::string& address);
+    // Every address some live instance uses, by number, without the empty ones.
+    std::vector<std::string> GetAddressesInUse() const;
+
+    // Takes a request for addresses that the master cannot answer yet out of the slot,
+    // only while the slot still holds it, and queues its poster unless it waits already.
+    // A request held in the slot would keep every other instance's messages out.
+    bool SetRequestAside (int slot, const Message& handled);
+    // The posters of the waiting requests, oldest first.
+    std::vector<int> GetWaitingRequests() const;
+    void RemoveWaitingRequest (int sender);
+
     // Empties every table and forgets every number (tests only).
     void ResetForTests();
 
@@ -82,6 +101,7 @@ private:
     InstanceMailbox() = default;
     void clearAll();
     void clearSlot (int slot);
+    void removeWaiting (int sender);
     bool tryPostLocked (int code, int sender, int receiver);
 
     mutable std::mutex lock;
@@ -92,4 +112,6 @@ private:
     std::vector<std::string> sharedDeviceIps;
     std::array<std::vector<std::string>, slotCount> sharedOfferIps;
     std::array<std::string, slotCount> sharedHandOverIp;
+    std::array<std::string, slotCount> instanceAddresses;
+    std::vector<int> waitingRequests;
 };

@@ -8,6 +8,7 @@
 #include "core/GlobalSettings.h"
 #include "core/WriteLog.h"
 #include "device/Broadcast.h"
+#include "device/InstanceMailbox.h"
 
 namespace
 {
@@ -86,13 +87,20 @@ void MasterDeviceChecker::delegatorCheck()
                 foundSerials.push_back (results.serials[static_cast<size_t> (i)].toStdString());
             }
 
-            const auto instanceIps = globalData->GetInstanceIps (globalData->instanceCount.load());
-            globalData->PublishDeviceScan (MakeScanResult (foundIps, foundSerials, instanceIps));
+            globalData->PublishDeviceScan (MakeScanResult (foundIps, foundSerials, AddressesInUse (*globalData)));
         }
     }
 
     globalData->checkerIdle = true;
     Log (*globalData, "Check Device Thread ended", __LINE__);
+}
+
+std::vector<std::string> MasterDeviceChecker::AddressesInUse (const GlobalData& data)
+{
+    auto addresses = data.GetInstanceIps (data.instanceCount.load());
+    const auto live = InstanceMailbox::Get().GetAddressesInUse();
+    addresses.insert (addresses.end(), live.begin(), live.end());
+    return addresses;
 }
 
 std::vector<std::string> MasterDeviceChecker::FreeAddresses (const std::vector<std::string>& foundIps,

@@ -32,6 +32,10 @@ public:
 
     bool IsScanning() const noexcept { return scanThread.IsRunning(); }
 
+    // The addresses instances of this module use: those reported to this master and
+    // those the live instances publish, which a master that followed one that went
+    // was never told.
+    static std::vector<std::string> AddressesInUse (const GlobalData& data);
     // The free list of one scan: found addresses that none of the instance addresses
     // uses (exact text), in discovery order.
     static std::vector<std::string> FreeAddresses (const std::vector<std::string>& foundIps,

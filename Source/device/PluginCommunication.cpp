@@ -30,12 +30,14 @@ PluginCommunication::PluginCommunication (GlobalData* data, TCPIP* client, SafeA
                                           const GlobalSettings* settings)
     : globalData (data), globalSettings (settings), tcpip (client), safeAndLoad (files)
 {
-    instanceNumber = InstanceMailbox::Get().Register().number;
+    const auto registration = InstanceMailbox::Get().Register();
+    instanceNumber = registration.number;
     Log (0, "Register me as: " + IntToString (instanceNumber), __LINE__, true);
 
     startTimer (timerIntervalMs);
 
-    globalData->instanceCount = instanceNumber;
+    // A master that follows one that went has slaves with higher numbers already.
+    globalData->instanceCount = registration.master ? registration.highestNumber : instanceNumber;
     Register();
 }
 
@@ -96,7 +98,16 @@ void PluginCommunication::timerCallback()
         if (const auto message = mailbox.Peek (instanceNumber))
             HandleMessage (message->code, message->sender);
 
-    if (instanceNumber == InstanceMailbox::masterSlot)
+    // Every live instance publishes the device it uses, so no master, this one or the
+    // next, offers that device to another instance as free.
+    mailbox.SetInstanceAddress (instanceNumber, globalData->GetInstanceIp (1));
+
+    if (IsMaster())
+        ServeWaitingRequests();
+
+    // Until its first scan a master has no list of its own; the list an earlier master
+    // left stays for the slaves' menus meanwhile.
+    if (IsMaster() && globalData->foundDeviceCount.load() > 0)
     {
         std::vector<std::string> devices;
         const auto count = std::min (globalData->discoveredCount.load(), InstanceMailbox::lastSlot);
@@ -104,7 +115,7 @@ void PluginCommunication::timerCallback()
             devices.push_back (globalData->GetDeviceListIp (i));
         mailbox.SetDeviceList (devices);
     }
-    else
+    else if (! IsMaster())
     {
         const auto devices = mailbox.GetDeviceList();
         for (size_t i = 0; i < devices.size(); ++i)
@@ -158,8 +169,9 @@ void PluginCommunication::HandleMessage (int code, int sender)
 
         case messageSendAddresses:
         case messageSendAddressesAgain:
-            if (RequestedIp (sender))
-                mailbox.ClearIf (instanceNumber, message);
+            // Answered by the timer in arrival order, as soon as no scan runs and the
+            // poster's slot is free; meanwhile the slot takes the others' messages.
+            mailbox.SetRequestAside (instanceNumber, message);
             break;
 
         case messageFreeAddresses:
@@ -222,6 +234,14 @@ bool PluginCommunication::RequestedIp (int receiver)
          "IP's zur abgabe bereit, geht an : " + IntToString (receiver) + " Message num : " + IntToString (code),
          __LINE__);
     return true;
+}
+
+void PluginCommunication::ServeWaitingRequests()
+{
+    auto& mailbox = InstanceMailbox::Get();
+    for (const auto receiver : mailbox.GetWaitingRequests())
+        if (RequestedIp (receiver))
+            mailbox.RemoveWaitingRequest (receiver);
 }
 
 bool PluginCommunication::IpSelected (int sender)

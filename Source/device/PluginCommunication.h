@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/WorkerThread.h"
+#include "device/InstanceMailbox.h"
 
 class GlobalData;
 class GlobalSettings;
@@ -21,8 +22,10 @@ class TCPIP;
 // others; every later instance registers with it and takes an address from it.
 //
 // The timer serves this instance's slot on the message thread and never waits there:
-// a reply that cannot land yet is sent on a later tick. The three one-shot workers are
-// owned here and joined by the destructor; every wait of theirs ends at shutdown.
+// a reply that cannot land yet is sent on a later tick, and a request for addresses
+// that must wait is taken out of the master's slot until it can be answered. The
+// three one-shot workers are owned here and joined by the destructor; every wait of
+// theirs ends at shutdown.
 class PluginCommunication : public juce::Timer
 {
 public:
@@ -48,11 +51,12 @@ public:
     bool SendMessage (int code, int receiver);
     void HandleMessage (int code, int sender);
     // The master's answer to a request for addresses; false when it must wait (a scan
-    // runs or the receiver's slot is taken), and the request then stays in the slot.
+    // runs or the receiver's slot is taken), and the request then keeps waiting.
     bool RequestedIp (int receiver);
     int Register();
 
     int GetInstanceNumber() const noexcept { return instanceNumber; }
+    bool IsMaster() const noexcept { return instanceNumber == InstanceMailbox::masterSlot; }
 
     // Waits, at most for limit, until no worker of this instance runs: false when one
     // still runs (tests only).
@@ -64,6 +68,9 @@ private:
     void delegatorReceiveIP (std::vector<std::string> offered);
 
     bool AcceptRegister (int sender);
+    // Answers the requests for addresses that wait, oldest first; those that cannot be
+    // answered yet keep their place.
+    void ServeWaitingRequests();
     bool IpSelected (int sender);
     // Shows the offered addresses through the editor's alert and waits for the user's
     // choice; false when the instance shuts down first.

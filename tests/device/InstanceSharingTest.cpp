@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 
 const std::string firstAddress = "127.0.4.20";
 const std::string secondAddress = "127.0.4.21";
+const std::string thirdAddress = "127.0.4.22";
 
 // Three instances of one module in one process, as a host holds them, with two devices
 // on the loopback network. The test thread is the message thread: it runs the
@@ -50,6 +51,14 @@ protected:
         return *processors.back();
     }
 
+    // The namespace has only loopback, which the adapter list leaves out; a master's
+    // scan reaches the devices through the loopback broadcast.
+    static void ScanOnLoopback (QuellmarindovastrelProcessor& master)
+    {
+        master.GetBroadcastForTests().SetAdapterSource ([]
+                                                        { return std::vector<AdapterAddress> { LoopbackAdapter() }; });
+    }
+
     // Runs the message loop until the condition holds; false after 30 s.
     static bool PumpUntil (const std::function<bool()>& condition)
     {
@@ -82,9 +91,7 @@ TEST_F (InstanceSharing, AMasterAndTwoSlavesShareTwoDevices)
     auto& master = MakeProcessor();
     auto& masterData = master.GetGlobalData();
     ASSERT_TRUE (masterData.isMaster.load());
-    // The namespace has only loopback, which the adapter list leaves out; the scan
-    // reaches the devices through the loopback broadcast.
-    master.GetBroadcastForTests().SetAdapterSource ([] { return std::vector<AdapterAddress> { LoopbackAdapter() }; });
+    ScanOnLoopback (master);
 
     ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (master, firstAddress) && master.IsDeviceMessageSeen(); }));
     // The master's first scan, started once it is connected, finds both devices.
@@ -133,6 +140,63 @@ TEST_F (InstanceSharing, AMasterAndTwoSlavesShareTwoDevices)
     EXPECT_EQ (slaveData.discoveredCount.load(), 2);
     EXPECT_EQ (std::set<std::string> ({ slaveData.GetDeviceListIp (1), slaveData.GetDeviceListIp (2) }),
                std::set<std::string> ({ firstAddress, secondAddress }));
+}
+} // namespace
+} // namespace broadcast_test
+
+namespace broadcast_test
+{
+namespace
+{
+TEST_F (InstanceSharing, AMasterThatFollowsOneThatWentOffersNoDeviceInUseAsFree)
+{
+    StartDevice (thirdAddress, "QM00004022", 4162);
+    ASSERT_TRUE (folders.SaveInstanceDevice ("1", firstAddress, first->Config().serial));
+    ASSERT_TRUE (folders.SaveInstanceDevice ("2", secondAddress, second->Config().serial));
+    ASSERT_TRUE (folders.SaveInstanceDevice ("3", thirdAddress, "QM00004022"));
+
+    // A master on the first device; the slaves return to the second and the third.
+    auto* master = &MakeProcessor();
+    ScanOnLoopback (*master);
+    ASSERT_TRUE (PumpUntil (
+        [&]
+        {
+            const auto& data = master->GetGlobalData();
+            return ConnectedTo (*master, firstAddress) && data.discoveredCount.load() == 3 && data.checkerIdle.load();
+        }));
+    auto& slave = MakeProcessor();
+    auto& third = MakeProcessor();
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (slave, secondAddress) && ConnectedTo (third, thirdAddress); }));
+    ASSERT_TRUE (PumpUntil (
+        [&]
+        {
+            const auto& data = master->GetGlobalData();
+            return data.GetInstanceIp (2) == secondAddress && data.GetInstanceIp (3) == thirdAddress;
+        }));
+
+    // The master goes; the next instance is master and returns to the first device.
+    processors.erase (processors.begin());
+    master = &MakeProcessor();
+    auto& masterData = master->GetGlobalData();
+    ASSERT_TRUE (masterData.isMaster.load());
+    ScanOnLoopback (*master);
+    ASSERT_TRUE (PumpUntil (
+        [&]
+        {
+            return ConnectedTo (*master, firstAddress) && masterData.discoveredCount.load() == 3 &&
+                   masterData.checkerIdle.load();
+        }));
+    EXPECT_EQ (masterData.freeDeviceCount.load(), 0);
+
+    // Every device is in use: the next slave is told so and asked, never handed one.
+    auto& fourth = MakeProcessor();
+    auto& fourthData = fourth.GetGlobalData();
+    ASSERT_TRUE (PumpUntil ([&] { return fourthData.deviceDialogOpen.load() || fourthData.deviceConnected.load(); }));
+    EXPECT_TRUE (fourthData.devicesOccupiedAlertRequest.load());
+    EXPECT_FALSE (fourthData.chooseDeviceAlertRequest.load());
+    EXPECT_FALSE (fourthData.deviceConnected.load());
+    EXPECT_EQ (fourthData.broadcastDeviceCount.load(), 3);
+    EXPECT_EQ (fourthData.GetInstanceIp (1), "");
 }
 } // namespace
 } // namespace broadcast_test

@@ -409,16 +409,26 @@ TEST_F (InstanceMailboxTest, MasterLeavesARequestInItsSlotWhileItCannotAnswer)
     EXPECT_TRUE (SlotHolds (2, { PluginCommunication::messageAccepted, 1 }));
     mailbox.Clear (2);
 
-    // A running scan defers the answer to a request for addresses.
+    // A running scan defers the answer to a request for addresses, which waits aside.
     master.data.checkerIdle = false;
     ASSERT_TRUE (mailbox.TryPost (PluginCommunication::messageSendAddressesAgain, 2, 1));
     master.Tick();
-    EXPECT_TRUE (SlotHolds (1, { PluginCommunication::messageSendAddressesAgain, 2 }));
+    EXPECT_TRUE (mailbox.IsEmpty (1));
     EXPECT_TRUE (mailbox.IsEmpty (2));
 
     master.data.checkerIdle = true;
     master.Tick();
+    EXPECT_TRUE (SlotHolds (2, { PluginCommunication::messageFreeAddresses, 1 }));
+    EXPECT_EQ (mailbox.GetOffer (2), Addresses ({ "10.0.0.2" }));
+
+    // So does one whose poster's slot is taken, until the slot is free.
+    ASSERT_TRUE (mailbox.TryPost (PluginCommunication::messageSendAddresses, 2, 1));
+    master.Tick();
     EXPECT_TRUE (mailbox.IsEmpty (1));
+    EXPECT_EQ (mailbox.GetOffer (2), Addresses ({ "10.0.0.2" }));
+    mailbox.Clear (2);
+    mailbox.ClearOffer (2);
+    master.Tick();
     EXPECT_TRUE (SlotHolds (2, { PluginCommunication::messageFreeAddresses, 1 }));
     EXPECT_EQ (mailbox.GetOffer (2), Addresses ({ "10.0.0.2" }));
     mailbox.Clear (2);
@@ -432,6 +442,93 @@ TEST_F (InstanceMailboxTest, MasterLeavesARequestInItsSlotWhileItCannotAnswer)
     master.Tick();
     EXPECT_TRUE (SlotHolds (2, { PluginCommunication::messageAcknowledged, 1 }));
     EXPECT_EQ (master.data.GetInstanceIp (2), "10.0.0.2");
+}
+
+TEST_F (InstanceMailboxTest, RequestsHeldByAScanWaitAsideAndAreAnsweredInOrderAfterIt)
+{
+    auto& master = Add();
+    auto& first = Add();
+    auto& second = Add();
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (master, first) && Registered (master, second); }));
+    auto& mailbox = InstanceMailbox::Get();
+
+    const auto earlierLines = LogText ("Quellmarindovastrel").size();
+    const auto newLines = [&] { return LogText ("Quellmarindovastrel").substr (earlierLines); };
+
+    // The scan has begun and waits for a device search (or for the user behind it).
+    master.data.checkerIdle = false;
+    first.data.slaveSearchRequest = true;
+    ASSERT_TRUE (Pump (All(), [&] { return ! first.data.slaveSearchRequest.load() && mailbox.IsEmpty (1); }));
+    second.data.slaveSearchRequest = true;
+    ASSERT_TRUE (Pump (All(), [&] { return ! second.data.slaveSearchRequest.load() && mailbox.IsEmpty (1); }));
+
+    // A new slave still registers meanwhile; its own request waits behind the others.
+    auto& third = Add();
+    ASSERT_TRUE (Pump (All(),
+                       [&]
+                       {
+                           const auto lines = newLines();
+                           return lines.find ("1:::Accept Register:::") != std::string::npos &&
+                                  lines.find ("0:::Accept Register Thread ended") != std::string::npos &&
+                                  mailbox.IsEmpty (1);
+                       }));
+    for (const int slot : { 1, 2, 3, 4 })
+        EXPECT_TRUE (mailbox.IsEmpty (slot)) << slot;
+    EXPECT_EQ (newLines().find ("geht an"), std::string::npos);
+
+    PublishScan (master.data, { "10.0.0.1", "10.0.0.2" }, {});
+    master.data.checkerIdle = true;
+    master.Tick();
+    for (const int slot : { 2, 3, 4 })
+    {
+        EXPECT_TRUE (SlotHolds (slot, { PluginCommunication::messageNoFreeAddress, 1 })) << slot;
+        EXPECT_EQ (mailbox.GetOffer (slot), Addresses ({ "10.0.0.1", "10.0.0.2" })) << slot;
+    }
+
+    const auto log = newLines();
+    const auto answerTo = [&log] (int slave)
+    { return log.find ("geht an : " + std::to_string (slave) + " Message num : 23"); };
+    ASSERT_NE (answerTo (4), std::string::npos);
+    EXPECT_LT (answerTo (2), answerTo (3));
+    EXPECT_LT (answerTo (3), answerTo (4));
+
+    // The occupied question is answered by each; every slave reports its choice.
+    const auto user = [&]
+    {
+        for (auto* slave : { &first, &second, &third })
+            if (slave->data.deviceDialogOpen.load())
+            {
+                slave->data.SetIP ("10.0.0.2");
+                slave->data.deviceDialogOpen = false;
+            }
+    };
+    ASSERT_TRUE (Pump (
+        All(),
+        [&]
+        {
+            return Registered (master, first) && Registered (master, second) && Registered (master, third) &&
+                   master.data.GetInstanceIp (4) == "10.0.0.2";
+        },
+        user));
+}
+
+TEST_F (InstanceMailboxTest, AWaitingRequestGoesWithItsInstance)
+{
+    auto& master = Add();
+    auto& slave = Add();
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (master, slave); }));
+    auto& mailbox = InstanceMailbox::Get();
+
+    master.data.checkerIdle = false;
+    slave.data.slaveSearchRequest = true;
+    ASSERT_TRUE (Pump (All(), [&] { return ! slave.data.slaveSearchRequest.load() && mailbox.IsEmpty (1); }));
+    slave.Destroy();
+
+    // The next holder of the number must not find an answer it never asked for.
+    master.data.checkerIdle = true;
+    master.Tick();
+    EXPECT_TRUE (mailbox.IsEmpty (2));
+    EXPECT_TRUE (mailbox.GetOffer (2).empty());
 }
 
 TEST_F (InstanceMailboxTest, AReportNeverLowersTheMastersInstanceCount)
@@ -590,12 +687,14 @@ TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
     auto& newMaster = Add();
     EXPECT_EQ (newMaster.Number(), 1);
     EXPECT_TRUE (newMaster.data.isMaster.load());
+    EXPECT_EQ (newMaster.data.instanceCount.load(), 3);
     EXPECT_TRUE (SlotHolds (3, { 9, 2 }));
-    EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
-    // The new master answers it: nothing found yet, so an offer of nothing.
+    // The new master answers it: nothing found yet, so an offer of nothing. Until its
+    // own scan, the slaves keep the list the earlier master left.
     newMaster.Tick();
     EXPECT_TRUE (mailbox.IsEmpty (1));
     EXPECT_EQ (mailbox.Peek (2)->code, 23);
+    EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
     EXPECT_EQ (Add().Number(), 4);
 
     std::set<int> numbers;
