@@ -133,7 +133,16 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
 
     std::vector<int> queue;
     queue.swap (heldSwitches);
+    // Only the switches are held back with a request that waits for the rate limit: a knob
+    // of the loop still differs from its last sent value and queues itself again.
+    std::vector<int> switches = queue;
     const auto enqueue = [&queue] (int knob) { queue.push_back (knob); };
+    const auto enqueueSwitch = [&] (int knob)
+    {
+        queue.push_back (knob);
+        if (std::find (switches.begin(), switches.end(), knob) == switches.end())
+            switches.push_back (knob);
+    };
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     if (const auto n1 = compNeedle1.load(); ! (n1 == compNeedle1Passed))
@@ -205,7 +214,9 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         }
 
         globalData->manualOverwriteFlags[index] = true;
+        // v goes to the host; the slider takes the same but for the mode in dual mono.
         float v = 0.0f;
+        float sliderValue = 0.0f;
 
         if (i == modeKnobLeft)
         {
@@ -222,43 +233,34 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
                 globalData->dualMono = mode->dualMono;
                 lastModeSeen = raw;
             }
-            v = static_cast<float> (mode->mode);
+            v = static_cast<float> (DeviceSwitches::ModeToDevice (static_cast<float> (mode->mode), mode->dualMono));
+            // A 0..11 slider would stop 12..23 at 11, and the next send would switch the device to mode 11.
+            sliderValue = static_cast<float> (mode->mode);
         }
         else if (const auto mapped = DeviceValueMapping::ToKnob (table, valid, *control))
-            v = *mapped;
+            v = sliderValue = *mapped;
         else
             continue;
 
-        knobs[index]->setValue (v, juce::sendNotificationSync);
-        const auto shown = static_cast<float> (knobs[index]->getValue());
-
-        if (i < hostParameterCount)
-        {
-            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-            setParameterNotifyingHost (i, shown);
-            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-            // The value came from the device; it must not be sent back as a host change.
-            globalData->knobChanged[index] = false;
-        }
-
-        knobValues[index] = lastSentValues[index] = shown;
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        setParameterNotifyingHost (i, v);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        // As the host's knob value now holds it (the mode and knob 16 keep what they held).
+        knobValues[index] = lastSentValues[index] = globalData->knobValue[index].load();
         hostChangeUnsent[index] = false;
+        knobs[index]->setValue (sliderValue, juce::sendNotificationSync);
     }
 
+    // Told like a host change, so without an editor the next pass sends the device its own inputs.
     if (inputRefreshCountdown > 0 && ++inputRefreshCountdown >= inputRefreshPass)
     {
         inputRefreshCountdown = 0;
         for (const auto& [knob, control] : { std::pair { 0, 2 }, std::pair { 9, 17 } })
             if (const auto v = DeviceValueMapping::ToKnob (table, valid, control))
             {
-                const auto index = static_cast<size_t> (knob);
-                knobs[index]->setValue (*v, juce::sendNotificationSync);
-                knobValues[index] = lastSentValues[index] = static_cast<float> (knobs[index]->getValue());
                 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-                setParameterNotifyingHost (knob, knobValues[index]);
+                setParameterNotifyingHost (knob, *v);
                 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-                // The device's own value: not to be sent back as a host change.
-                globalData->knobChanged[index] = false;
             }
     }
 
@@ -267,7 +269,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
     {
         knobValues[imageButtonKnob] = static_cast<float> (globalData->imageButtonState.load());
         imageButtonHold = 1;
-        enqueue (imageButtonKnob);
+        enqueueSwitch (imageButtonKnob);
     }
     else if (imageButtonHold >= imageButtonHoldPasses)
         imageButtonHold = 0;
@@ -288,25 +290,23 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
     }
 
     if (GlobalData::Take (globalData->autoGainChanged))
-        enqueue (autoGainSlot);
+        enqueueSwitch (autoGainSlot);
 
     if (GlobalData::Take (globalData->highGainChanged))
     {
-        enqueue (highGainKnob);
+        enqueueSwitch (highGainKnob);
         inputRefreshCountdown = 1;
     }
 
     if (GlobalData::Take (globalData->dualMonoOnRequest) || GlobalData::Take (globalData->dualMonoOffRequest))
-        enqueue (modeKnobLeft);
+        enqueueSwitch (modeKnobLeft);
 
     if (! queue.empty())
     {
         if (fullSyncPending.load() || sendRateLimit.Due())
             BuildAndSendKnobRequest (queue);
         else
-            for (const auto knob : queue)
-                if (isSwitch (knob) && std::find (heldSwitches.begin(), heldSwitches.end(), knob) == heldSwitches.end())
-                    heldSwitches.push_back (knob);
+            heldSwitches = std::move (switches);
     }
 
     if (GlobalData::Take (globalData->brightnessChanged))

@@ -97,12 +97,14 @@ protected:
         data.SetDeviceConnected();
     }
 
+    // Paced like the framework's timer: the send step counts some of its waits in passes
+    // (the input refresh, the image-button hold) and others in time (the rate limit).
     static void Pass (QuellmarindovastrelProcessor& p, int count = 1)
     {
         for (int i = 0; i < count; ++i)
         {
             p.timerCallback();
-            std::this_thread::sleep_for (5ms);
+            std::this_thread::sleep_for (40ms);
         }
     }
 
@@ -119,14 +121,31 @@ protected:
         return true;
     }
 
-    // Connected, the device's table loaded, and the switches that every load sends back
-    // delivered; the request log starts empty.
+    // What a load without an editor sends (of the emulator's starting table): the two gain
+    // switches back, and four passes after the High Gain one, the device's own inputs,
+    // which the input refresh hands to the host.
+    static std::vector<std::string> LoadRequests() { return { "/knob?5/0/22/0", "/knob?2/0/17/0" }; }
+
+    // Runs passes until this many knob requests reached the device and none waits, then a
+    // few more, so that anything sent after them would show.
+    ::testing::AssertionResult SettleAfter (QuellmarindovastrelProcessor& p, size_t requests)
+    {
+        const bool settled =
+            PassUntil (p, [&] { return KnobRequests().size() >= requests && p.AreKnobRequestsSent(); });
+        Pass (p, 5);
+        if (settled)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the device saw " << ::testing::PrintToString (KnobRequests());
+    }
+
+    // Connected, the device's table loaded, and what every load sends back delivered; the
+    // request log starts empty.
     void ConnectAndSettle (QuellmarindovastrelProcessor& p)
     {
         Connect (p);
         ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
-        ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() == 1 && p.AreKnobRequestsSent(); }));
-        EXPECT_EQ (KnobRequests().front(), "/knob?5/0/22/0");
+        ASSERT_TRUE (SettleAfter (p, LoadRequests().size()));
+        ASSERT_EQ (KnobRequests(), LoadRequests());
         device->ClearRequests();
     }
 
@@ -187,11 +206,8 @@ TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSent
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.AreKnobRequestsSent() || ! KnobRequests().empty(); }));
     // Within the 100 ms: held back, not dropped.
     data.SetHighGain (true);
-    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
-    EXPECT_EQ (KnobRequests().back(), "/knob?22/1");
-
-    // Four passes after High Gain the host hears about both input knobs again.
-    EXPECT_TRUE (PassUntil (p, [&] { return host.Heard (0) && host.Heard (9); }));
+    ASSERT_TRUE (SettleAfter (p, 3));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?22/1", "/knob?2/0/17/0" }));
 
     device->ClearRequests();
     data.SetImageButtonState (1);
@@ -200,6 +216,25 @@ TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSent
     data.SetImageButtonState (0);
     ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?14/1", "/knob?14/0" }));
+}
+
+TEST_F (ProcessorLink, AfterHighGainTheHostHearsTheDevicesInputsAndTheyAreSentBack)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    // Both inputs changed on the device, but not by hand: the knobs keep their values.
+    device->SetControl (2, { 4, 20, -20, 0, 0 });
+    device->SetControl (17, { -10, 20, -20, 0, 0 });
+    Pass (p, 5);
+    EXPECT_EQ (KnobValue (p, 0), 0.5f);
+
+    p.GetGlobalData().SetHighGain (true);
+    ASSERT_TRUE (SettleAfter (p, 2));
+    EXPECT_TRUE (host.Heard (0, [] (float v) { return std::abs (v - 0.6f) < 1e-6f; }));
+    EXPECT_TRUE (host.Heard (9, [] (float v) { return v == 0.25f; }));
+    // The host is told as if it had set them, so without an editor they go back to the device.
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?22/1", "/knob?2/4/17/-10" }));
 }
 
 TEST_F (ProcessorLink, DualMonoOnWithModeThreeSendsTheModePlusTwelve)
@@ -243,10 +278,9 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f) << c.deviceMode;
         EXPECT_TRUE (host.Heard (3, [] (float v) { return std::abs (v - 0.75f) < 1e-6f; })) << c.deviceMode;
 
-        // The load sends nothing back but the two gain switches: the mode stays as it is.
-        ASSERT_TRUE (PassUntil (p, [&] { return ! KnobRequests().empty() && p.AreKnobRequestsSent(); }));
-        Pass (p, 5);
-        EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/0/22/0" })) << c.deviceMode;
+        // The load sends back only what every load does: the mode stays as it is.
+        ASSERT_TRUE (SettleAfter (p, LoadRequests().size())) << c.deviceMode;
+        EXPECT_EQ (KnobRequests(), LoadRequests()) << c.deviceMode;
         EXPECT_EQ (device->GetControl (10).value, c.deviceMode);
 
         processors.clear();
@@ -266,10 +300,12 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
     EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f);
 
-    // A mode turned on the panel in dual mono puts the mode itself on the knob, not 12..23.
+    // A mode turned on the panel in dual mono: the host is told the device's mode number,
+    // the knob shows the mode itself (12..23 would stop it at 11).
     device->TurnOnPanel (10, 17);
     EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 2) == 5.0f; }));
     EXPECT_TRUE (data.dualMono.load());
+    EXPECT_TRUE (host.Heard (2, [] (float v) { return v == 17.0f; }));
 
     // A control whose range is empty gives the knob and the host nothing, not NaN or inf.
     const auto before = KnobValue (p, 4);
@@ -278,8 +314,16 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_EQ (KnobValue (p, 4), before);
     EXPECT_FALSE (host.AnyNonFinite());
 
-    // Nothing of this goes back to the device.
+    // Nothing of this goes back to the device while the panel holds it.
     EXPECT_EQ (KnobRequests(), std::vector<std::string>());
+
+    // The device lets a control go: it was handed over like a host change, so the
+    // device's own value goes back to it once.
+    device->SetControl (3, { 10, 20, -20, 0, 0 });
+    ASSERT_TRUE (SettleAfter (p, 1));
+    device->SetControl (10, { 17, 23, 0, 0, 0 });
+    ASSERT_TRUE (SettleAfter (p, 2));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?10/17" }));
 }
 
 TEST_F (ProcessorLink, AHostStateRestoredIntoAFreshInstanceIsOneFullSynchronisation)
@@ -349,16 +393,13 @@ TEST_F (ProcessorLink, NothingIsMappedOrSentBeforeTheDeviceSendsATable)
     // later host changes go out mapped into it.
     device->SetStateFault (emulator::StateFault::none);
     ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
-    Pass (p);
+    ASSERT_TRUE (SettleAfter (p, LoadRequests().size()));
     EXPECT_EQ (KnobValue (p, 3), 0.5f);
+    EXPECT_EQ (KnobRequests(), LoadRequests());
+
     p.setParameter (3, 0.75f);
-    EXPECT_TRUE (PassUntil (p,
-                            [&]
-                            {
-                                const auto requests = KnobRequests();
-                                return std::find (requests.begin(), requests.end(), "/knob?3/10") != requests.end();
-                            }));
-    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/0/22/0", "/knob?3/10" }));
+    ASSERT_TRUE (SettleAfter (p, LoadRequests().size() + 1));
+    EXPECT_EQ (KnobRequests().back(), "/knob?3/10");
 }
 
 TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)

@@ -113,12 +113,13 @@ protected:
     }
 
     // Found at the saved address: the device was asked who it is and for its state
-    // port, and the plug-in loaded its table (after which it sends its switches).
+    // port, and the plug-in loaded its table. After a load it sends its switches, and
+    // a few passes later the device's own inputs, which it has just told the host.
     void expectConnectionAndFirstLoad()
     {
         EXPECT_TRUE (pumpUntil ([&] { return received ("/dinfo") && received ("/info"); }, connectBoundMs))
             << "the device saw " << testing::PrintToString (paths());
-        ASSERT_TRUE (pumpUntil ([&] { return ! knobRequests().empty(); }, connectBoundMs))
+        ASSERT_TRUE (pumpUntil ([&] { return received ("/knob?2/0/17/0"); }, connectBoundMs))
             << "the device saw " << testing::PrintToString (paths());
         EXPECT_EQ (knobRequests().front(), "/knob?5/0/22/0");
     }
