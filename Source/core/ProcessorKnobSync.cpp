@@ -69,10 +69,11 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
             continue;
 
         float value = 0.0f;
+        std::optional<DeviceSwitches::Mode> mode;
 
         if (i == modeKnobLeft)
         {
-            const auto mode = DeviceSwitches::ModeFromDevice (table, true);
+            mode = DeviceSwitches::ModeFromDevice (table, true);
             if (! mode)
                 continue;
 
@@ -98,12 +99,11 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
         globalData->knobChanged[index] = editorOpen.load();
         globalData->knobValue[index] = shown;
         appliedDeviceValues[static_cast<size_t> (*control)][0] = table[static_cast<size_t> (*control)][0];
-        knobValues[index] = lastSentValues[index] = shown;
+        // The mode as the device numbers it: in dual mono 12..23, next to the slider's 0..11.
+        knobValues[index] = lastSentValues[index] =
+            mode ? static_cast<float> (DeviceSwitches::ModeToDevice (shown, mode->dualMono)) : shown;
         hostChangeUnsent[index] = false;
         publishedKnobValues[index] = shown;
-
-        if (i < hostParameterCount)
-            sendParamChangeMessageToListeners (i, shown);
     }
 
     std::string reply;

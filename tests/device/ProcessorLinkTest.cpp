@@ -14,6 +14,7 @@
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "core/SafeAndLoad.h"
+#include "core/SendRateLimit.h"
 #include "editor/Knob.h"
 #include "emulator/DeviceEmulator.h"
 #include "support/NetworkSandbox.h"
@@ -106,6 +107,13 @@ protected:
             p.timerCallback();
             std::this_thread::sleep_for (40ms);
         }
+    }
+
+    // The rate limit starts with the instance. Waited out, the first send step after the
+    // load or the synchronisation is not held back (held switches would lead its request).
+    static void WaitOutTheFirstRateLimit()
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (SendRateLimit::intervalMs) + 50ms);
     }
 
     // Runs passes until the condition holds; false after 10 s, so a fault fails instead of hanging.
@@ -258,13 +266,22 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         int deviceMode;
         float modeKnob;
         bool dualMono;
-    } const cases[] = { { 12, 0.0f, true }, { 11, 11.0f, false }, { 15, 3.0f, true } };
+        // Without an editor the load sets the dual-mono switch itself: the device is sent
+        // its own mode back (the send step finds the knob's 0..11 apart from the 12..23
+        // it holds as sent), never a stereo one.
+        std::vector<std::string> requests;
+    } const cases[] = {
+        { 12, 0.0f, true, { "/knob?10/12/5/0/22/0", "/knob?2/0/17/0" } },
+        { 11, 11.0f, false, { "/knob?5/0/22/0", "/knob?2/0/17/0" } },
+        { 15, 3.0f, true, { "/knob?10/15/5/0/22/0", "/knob?2/0/17/0" } },
+    };
 
     for (const auto& c : cases)
     {
         device->SetControl (10, { c.deviceMode, 23, 0, 0, 0 });
         device->SetControl (3, { 10, 20, -20, 0, 0 });
         auto& p = MakeProcessor();
+        WaitOutTheFirstRateLimit();
         Connect (p);
         ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); })) << c.deviceMode;
         Pass (p);
@@ -276,16 +293,31 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
                    true)
             << c.deviceMode;
         EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f) << c.deviceMode;
-        EXPECT_TRUE (host.Heard (3, [] (float v) { return std::abs (v - 0.75f) < 1e-6f; })) << c.deviceMode;
+        EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f) << c.deviceMode;
 
-        // The load sends back only what every load does: the mode stays as it is.
-        ASSERT_TRUE (SettleAfter (p, LoadRequests().size())) << c.deviceMode;
-        EXPECT_EQ (KnobRequests(), LoadRequests()) << c.deviceMode;
+        ASSERT_TRUE (SettleAfter (p, c.requests.size())) << c.deviceMode;
+        EXPECT_EQ (KnobRequests(), c.requests) << c.deviceMode;
         EXPECT_EQ (device->GetControl (10).value, c.deviceMode);
 
         processors.clear();
         device->ClearRequests();
     }
+
+    // The host reads the loaded knobs when it asks; the load itself tells it nothing.
+    EXPECT_FALSE (host.Heard (2));
+    EXPECT_FALSE (host.Heard (3));
+}
+
+TEST_F (ProcessorLink, ALoadWithoutAnEditorSendsNoneOfTheDevicesOwnValuesBack)
+{
+    // Off the knobs' 0.01 grid: sent back through the slider, 333 would come back as 330.
+    device->SetControl (3, { 333, 1000, 0, 0, 0 });
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    Pass (p, 10);
+    EXPECT_TRUE (KnobRequests().empty());
+    EXPECT_EQ (device->GetControl (3).value, 333);
 }
 
 TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
