@@ -31,6 +31,12 @@
 
 using namespace ProcessorKnobs;
 
+namespace
+{
+// The send step and the full synchronisation carry knob 16 on the Auto Gain control unscaled.
+constexpr auto sendSteps = DeviceValueMapping::Steps::autoGainByOne;
+} // namespace
+
 void QuellmarindovastrelProcessor::StoreKnobValues()
 {
     if (! knobsCreated.load())
@@ -56,9 +62,6 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     compNeedle1Passed = compNeedle1.load();
     compNeedle2Passed = compNeedle2.load();
-
-    for (int c = 0; c < DeviceControl::count; ++c)
-        controlStep[static_cast<size_t> (c)] = DeviceValueMapping::controlStep (table, true, c).value_or (0.0f);
 
     const juce::MessageManagerLock messageManagerLock;
 
@@ -164,10 +167,6 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         clipPassed = clip;
     }
 
-    for (int c = 0; c < DeviceControl::count; ++c)
-        controlStep[static_cast<size_t> (c)] = DeviceValueMapping::controlStep (table, valid, c).value_or (0.0f);
-    controlStep[DeviceSwitches::autoGainControl] = 1.0f;
-
     if (fullSyncPending.load())
         if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, valid))
         {
@@ -237,7 +236,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
             // A 0..11 slider would stop 12..23 at 11, and the next send would switch the device to mode 11.
             sliderValue = static_cast<float> (mode->mode);
         }
-        else if (const auto mapped = DeviceValueMapping::ToKnob (table, valid, *control))
+        else if (const auto mapped = DeviceValueMapping::ToKnob (table, valid, *control, sendSteps))
             v = sliderValue = *mapped;
         else
             continue;
@@ -256,7 +255,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
     {
         inputRefreshCountdown = 0;
         for (const auto& [knob, control] : { std::pair { 0, 2 }, std::pair { 9, 17 } })
-            if (const auto v = DeviceValueMapping::ToKnob (table, valid, control))
+            if (const auto v = DeviceValueMapping::ToKnob (table, valid, control, sendSteps))
             {
                 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
                 setParameterNotifyingHost (knob, *v);
@@ -367,7 +366,8 @@ void QuellmarindovastrelProcessor::BuildAndSendKnobRequest (const std::vector<in
         {
             const auto control = KnobControlTables::SendControl (knob);
             const auto mapped =
-                control ? DeviceValueMapping::ToDevice (table, valid, *control, knobValues[index]) : std::nullopt;
+                control ? DeviceValueMapping::ToDevice (table, valid, *control, knobValues[index], sendSteps)
+                        : std::nullopt;
 
             // Left unsent: it differs from the last sent value and goes with a later request.
             if (! mapped)
@@ -432,7 +432,7 @@ void QuellmarindovastrelProcessor::SendAllKnobs()
         if (knob == modeKnobLeft)
             pairs.push_back ({ *control, static_cast<float> (DeviceSwitches::ModeToDevice (
                                              knobValues[index], globalData->dualMono.load())) });
-        else if (const auto mapped = DeviceValueMapping::ToDevice (table, true, *control, knobValues[index]))
+        else if (const auto mapped = DeviceValueMapping::ToDevice (table, true, *control, knobValues[index], sendSteps))
             pairs.push_back ({ *control, *mapped });
         else
             continue;

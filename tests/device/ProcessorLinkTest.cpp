@@ -320,6 +320,16 @@ TEST_F (ProcessorLink, ALoadWithoutAnEditorSendsNoneOfTheDevicesOwnValuesBack)
     EXPECT_EQ (device->GetControl (3).value, 333);
 }
 
+TEST_F (ProcessorLink, Knob16GoesOutOnTheAutoGainControlUnscaled)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    p.GetKnob (16)->setValue (1.0);
+    ASSERT_TRUE (SettleAfter (p, 1));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/1" }));
+}
+
 TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
 {
     auto& p = MakeProcessor();
