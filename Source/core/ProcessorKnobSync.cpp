@@ -439,16 +439,7 @@ void QuellmarindovastrelProcessor::SendAllKnobs()
 
         lastSentValues[index] = knobValues[index];
         hostChangeUnsent[index] = false;
-        globalData->knobChanged[index] = false;
     }
-
-    // The restored switches travel in the same request, so a restore is one request.
-    pairs.push_back ({ DeviceSwitches::autoGainControl,
-                       static_cast<float> (DeviceSwitches::AutoGainToDevice (globalData->autoGain.load())) });
-    globalData->autoGainChanged = false;
-    globalData->dualMonoOnRequest = false;
-    globalData->dualMonoOffRequest = false;
-    heldSwitches.clear();
 
     if (fullSyncPending.load())
         if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, true))
@@ -457,16 +448,14 @@ void QuellmarindovastrelProcessor::SendAllKnobs()
             globalData->meterFaceChanged = true;
         }
 
+    // The switches and the host's knob changes stay raised for the next send step, which
+    // also finds the rate limit as this left it.
     const auto request = KnobRequestBuilder::KnobRequest (pairs);
     pendingKnobRequest = request;
     fullSyncPending = false;
 
     if (! request.empty())
-    {
         SendNow (request);
-        sendRateLimit.MarkSent();
-        globalData->lastSendTimeMs = GlobalData::SteadyNowMs();
-    }
 
     globalData->knobSendBusy = false;
 }

@@ -368,14 +368,15 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?10/17" }));
 }
 
-TEST_F (ProcessorLink, AHostStateRestoredIntoAFreshInstanceIsOneFullSynchronisation)
+TEST_F (ProcessorLink, AHostStateRestoreSendsKnobs0To16ThenTheSwitchesWithTheNextSendStep)
 {
     juce::MemoryBlock state;
     {
         auto& saved = MakeProcessor();
-        saved.setParameter (3, 0.75f);
         saved.GetKnob (3)->setValue (0.75);
         saved.GetKnob (0)->setValue (0.25);
+        saved.GetKnob (16)->setValue (0.6);
+        saved.GetGlobalData().autoGain = true;
         saved.getStateInformation (state);
         processors.clear();
     }
@@ -383,16 +384,23 @@ TEST_F (ProcessorLink, AHostStateRestoredIntoAFreshInstanceIsOneFullSynchronisat
     auto& p = MakeProcessor();
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     ASSERT_TRUE (p.IsFullSyncPending());
+    WaitOutTheFirstRateLimit();
     Connect (p);
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending() && p.IsDeviceMessageSeen(); }));
-    Pass (p, 25);
-    ASSERT_TRUE (PassUntil (p, [&] { return p.AreKnobRequestsSent(); }));
+    ASSERT_TRUE (SettleAfter (p, 2));
 
-    const auto requests = KnobRequests();
-    ASSERT_EQ (requests.size(), 1u) << (requests.empty() ? "" : requests.back());
-    EXPECT_EQ (requests.front().rfind ("/knob?2/-10/0/", 0), 0u) << requests.front();
-    EXPECT_NE (requests.front().find ("/3/10/"), std::string::npos) << requests.front();
+    // Knobs 0 to 16 in the synchronisation's order; knob 16 on the Auto Gain control,
+    // unscaled (0.6 as 0). Then the next send step: the knobs the restore set as host
+    // values (all but the mode), knob 16 again, and the two restored switches.
+    EXPECT_EQ (KnobRequests(),
+               std::vector<std::string> ({
+                   "/knob?2/-10/0/0/10/0/3/10/8/-40/1/0/11/0/12/0/14/0/17/-20/15/0/18/-20/19/-40/16/0/20/"
+                   "0/21/0/5/0",
+                   "/knob?2/-10/0/0/3/10/8/-40/1/0/11/0/12/0/14/0/17/-20/15/0/18/-20/19/-40/16/0/20/0/21/"
+                   "0/5/0/5/255/10/0",
+               }));
     EXPECT_EQ (device->GetControl (3).value, 10);
+    EXPECT_EQ (device->GetControl (5).value, 255);
 }
 
 TEST_F (ProcessorLink, ASilentUnreachableDeviceIsMarkedLostAndTheNextConnectionLoadsAgain)
@@ -462,8 +470,11 @@ TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
     EXPECT_TRUE (p.IsFullSyncPending());
     EXPECT_TRUE (KnobRequests().empty());
 
+    // The synchronisation goes out on the pass that runs it (its request leads the log).
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending(); }));
-    EXPECT_EQ (KnobRequests().size(), 1u);
+    const auto requests = KnobRequests();
+    ASSERT_FALSE (requests.empty());
+    EXPECT_EQ (std::count (requests.front().begin(), requests.front().end(), '/'), 2 * 17);
 }
 
 TEST_F (ProcessorLink, AFullSynchronisationWithoutAnyTableSendsNothingAndStaysPending)
