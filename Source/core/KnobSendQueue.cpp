@@ -29,6 +29,12 @@ void KnobSendQueue::Pump()
         worker.Start ([this] { Drain(); });
 }
 
+void KnobSendQueue::Clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    waiting.clear();
+}
+
 void KnobSendQueue::Stop()
 {
     {

@@ -24,6 +24,9 @@ public:
     // when a request came leaves it waiting; the owner calls this again on its next pass.
     void Pump();
 
+    // Drops what waits; a request already on its way goes on.
+    void Clear();
+
     // Drops what waits and joins the worker.
     void Stop();
 

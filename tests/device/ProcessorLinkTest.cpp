@@ -424,6 +424,40 @@ TEST_F (ProcessorLink, ASilentUnreachableDeviceIsMarkedLostAndTheNextConnectionL
     EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.25f; }));
 }
 
+TEST_F (ProcessorLink, ALostLinkDropsTheKnobRequestsWaitingToBeSent)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    // The device takes the next request and never answers it, so the one after it waits.
+    device->SetHttpFault (emulator::HttpFault::acceptNeverAnswer);
+    p.setParameter (3, 0.75f);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() == 1; }));
+    const auto firstSent = data.lastSendTimeMs.load();
+    p.setParameter (3, 0.25f);
+    ASSERT_TRUE (PassUntil (p, [&] { return data.lastSendTimeMs.load() != firstSent; }));
+    ASSERT_FALSE (p.AreKnobRequestsSent());
+
+    device->SetStateFault (emulator::StateFault::silence);
+    device->SetHttpFault (emulator::HttpFault::noListener);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! data.deviceConnected.load(); }));
+    // Only the device-information refresh of the next connection starts the load again.
+    EXPECT_TRUE (p.IsDeviceMessageSeen());
+
+    // Back while the first request still waits for its answer: once that gives up, the
+    // request that waited behind it must not reach the device.
+    device->SetHttpFault (emulator::HttpFault::none);
+    device->SetStateFault (emulator::StateFault::none);
+    ASSERT_TRUE (PassUntil (p, [&] { return p.AreKnobRequestsSent(); }));
+    Connect (p);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
+
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", LoadRequests().front() }));
+    EXPECT_EQ (device->GetControl (3).value, 0);
+    EXPECT_EQ (KnobValue (p, 3), 0.5f);
+}
+
 TEST_F (ProcessorLink, NothingIsMappedOrSentBeforeTheDeviceSendsATable)
 {
     device->SetStateFault (emulator::StateFault::silence);
