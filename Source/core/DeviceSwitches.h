@@ -9,7 +9,7 @@
 class DeviceSwitches
 {
 public:
-    static constexpr int autoGainControl = 5;
+    static constexpr int autoGainControl = DeviceControl::autoGain;
     static constexpr int meterFaceControl = 6;
     static constexpr int brightnessControl = 7;
     static constexpr int modeControl = 10;

@@ -14,12 +14,16 @@ const std::array<float, 5>* findControl (const DeviceControlTable& table, bool t
 }
 } // namespace
 
-std::optional<float> DeviceValueMapping::controlStep (const DeviceControlTable& table, bool tableValid,
-                                                      int control) noexcept
+std::optional<float> DeviceValueMapping::controlStep (const DeviceControlTable& table, bool tableValid, int control,
+                                                      Steps steps) noexcept
 {
     const auto* fields = findControl (table, tableValid, control);
     if (fields == nullptr)
         return std::nullopt;
+
+    // The minimum is still added to what goes out, so it has to be a number.
+    if (steps == Steps::autoGainByOne && control == DeviceControl::autoGain)
+        return std::isfinite ((*fields)[DeviceControl::minimum]) ? std::optional<float> (1.0f) : std::nullopt;
 
     const float maximum = (*fields)[DeviceControl::maximum];
     const float minimum = (*fields)[DeviceControl::minimum];
@@ -33,9 +37,9 @@ std::optional<float> DeviceValueMapping::controlStep (const DeviceControlTable& 
 }
 
 std::optional<float> DeviceValueMapping::ToDevice (const DeviceControlTable& table, bool tableValid, int control,
-                                                   float knobValue) noexcept
+                                                   float knobValue, Steps steps) noexcept
 {
-    const auto step = controlStep (table, tableValid, control);
+    const auto step = controlStep (table, tableValid, control, steps);
     if (! step || std::isnan (knobValue))
         return std::nullopt;
 
@@ -46,9 +50,10 @@ std::optional<float> DeviceValueMapping::ToDevice (const DeviceControlTable& tab
     return value;
 }
 
-std::optional<float> DeviceValueMapping::ToKnob (const DeviceControlTable& table, bool tableValid, int control) noexcept
+std::optional<float> DeviceValueMapping::ToKnob (const DeviceControlTable& table, bool tableValid, int control,
+                                                 Steps steps) noexcept
 {
-    const auto step = controlStep (table, tableValid, control);
+    const auto step = controlStep (table, tableValid, control, steps);
     if (! step)
         return std::nullopt;
 

@@ -98,7 +98,7 @@ void QuellmarindovastrelProcessor::ReceiveDeviceMessage()
     }
 
     globalData->layoutRefreshRequest = true;
-    // The next connection starts again by loading the device's table into the knobs.
-    deviceMessageSeen = false;
     globalData->deviceConnected = false;
+    // Built for a link that is gone: they must not reach the device when it comes back.
+    sendQueue.Clear();
 }

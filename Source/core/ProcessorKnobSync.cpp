@@ -31,6 +31,12 @@
 
 using namespace ProcessorKnobs;
 
+namespace
+{
+// The send step and the full synchronisation carry knob 16 on the Auto Gain control unscaled.
+constexpr auto sendSteps = DeviceValueMapping::Steps::autoGainByOne;
+} // namespace
+
 void QuellmarindovastrelProcessor::StoreKnobValues()
 {
     if (! knobsCreated.load())
@@ -57,9 +63,6 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
     compNeedle1Passed = compNeedle1.load();
     compNeedle2Passed = compNeedle2.load();
 
-    for (int c = 0; c < DeviceControl::count; ++c)
-        controlStep[static_cast<size_t> (c)] = DeviceValueMapping::controlStep (table, true, c).value_or (0.0f);
-
     const juce::MessageManagerLock messageManagerLock;
 
     for (int i = 0; i < globalSettings->GetKnobCount() && i < KnobControlTables::knobCount; ++i)
@@ -69,10 +72,11 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
             continue;
 
         float value = 0.0f;
+        std::optional<DeviceSwitches::Mode> mode;
 
         if (i == modeKnobLeft)
         {
-            const auto mode = DeviceSwitches::ModeFromDevice (table, true);
+            mode = DeviceSwitches::ModeFromDevice (table, true);
             if (! mode)
                 continue;
 
@@ -98,12 +102,11 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
         globalData->knobChanged[index] = editorOpen.load();
         globalData->knobValue[index] = shown;
         appliedDeviceValues[static_cast<size_t> (*control)][0] = table[static_cast<size_t> (*control)][0];
-        knobValues[index] = lastSentValues[index] = shown;
+        // The mode as the device numbers it: in dual mono 12..23, next to the slider's 0..11.
+        knobValues[index] = lastSentValues[index] =
+            mode ? static_cast<float> (DeviceSwitches::ModeToDevice (shown, mode->dualMono)) : shown;
         hostChangeUnsent[index] = false;
         publishedKnobValues[index] = shown;
-
-        if (i < hostParameterCount)
-            sendParamChangeMessageToListeners (i, shown);
     }
 
     std::string reply;
@@ -133,7 +136,16 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
 
     std::vector<int> queue;
     queue.swap (heldSwitches);
+    // Only the switches are held back with a request that waits for the rate limit: a knob
+    // of the loop still differs from its last sent value and queues itself again.
+    std::vector<int> switches = queue;
     const auto enqueue = [&queue] (int knob) { queue.push_back (knob); };
+    const auto enqueueSwitch = [&] (int knob)
+    {
+        queue.push_back (knob);
+        if (std::find (switches.begin(), switches.end(), knob) == switches.end())
+            switches.push_back (knob);
+    };
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     if (const auto n1 = compNeedle1.load(); ! (n1 == compNeedle1Passed))
@@ -154,10 +166,6 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         globalData->knobChanged[20] = true;
         clipPassed = clip;
     }
-
-    for (int c = 0; c < DeviceControl::count; ++c)
-        controlStep[static_cast<size_t> (c)] = DeviceValueMapping::controlStep (table, valid, c).value_or (0.0f);
-    controlStep[DeviceSwitches::autoGainControl] = 1.0f;
 
     if (fullSyncPending.load())
         if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, valid))
@@ -205,7 +213,9 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         }
 
         globalData->manualOverwriteFlags[index] = true;
+        // v goes to the host; the slider takes the same but for the mode in dual mono.
         float v = 0.0f;
+        float sliderValue = 0.0f;
 
         if (i == modeKnobLeft)
         {
@@ -222,43 +232,34 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
                 globalData->dualMono = mode->dualMono;
                 lastModeSeen = raw;
             }
-            v = static_cast<float> (mode->mode);
+            v = static_cast<float> (DeviceSwitches::ModeToDevice (static_cast<float> (mode->mode), mode->dualMono));
+            // A 0..11 slider would stop 12..23 at 11, and the next send would switch the device to mode 11.
+            sliderValue = static_cast<float> (mode->mode);
         }
-        else if (const auto mapped = DeviceValueMapping::ToKnob (table, valid, *control))
-            v = *mapped;
+        else if (const auto mapped = DeviceValueMapping::ToKnob (table, valid, *control, sendSteps))
+            v = sliderValue = *mapped;
         else
             continue;
 
-        knobs[index]->setValue (v, juce::sendNotificationSync);
-        const auto shown = static_cast<float> (knobs[index]->getValue());
-
-        if (i < hostParameterCount)
-        {
-            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-            setParameterNotifyingHost (i, shown);
-            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-            // The value came from the device; it must not be sent back as a host change.
-            globalData->knobChanged[index] = false;
-        }
-
-        knobValues[index] = lastSentValues[index] = shown;
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        setParameterNotifyingHost (i, v);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        // As the host's knob value now holds it (the mode and knob 16 keep what they held).
+        knobValues[index] = lastSentValues[index] = globalData->knobValue[index].load();
         hostChangeUnsent[index] = false;
+        knobs[index]->setValue (sliderValue, juce::sendNotificationSync);
     }
 
+    // Told like a host change, so without an editor the next pass sends the device its own inputs.
     if (inputRefreshCountdown > 0 && ++inputRefreshCountdown >= inputRefreshPass)
     {
         inputRefreshCountdown = 0;
         for (const auto& [knob, control] : { std::pair { 0, 2 }, std::pair { 9, 17 } })
-            if (const auto v = DeviceValueMapping::ToKnob (table, valid, control))
+            if (const auto v = DeviceValueMapping::ToKnob (table, valid, control, sendSteps))
             {
-                const auto index = static_cast<size_t> (knob);
-                knobs[index]->setValue (*v, juce::sendNotificationSync);
-                knobValues[index] = lastSentValues[index] = static_cast<float> (knobs[index]->getValue());
                 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-                setParameterNotifyingHost (knob, knobValues[index]);
+                setParameterNotifyingHost (knob, *v);
                 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-                // The device's own value: not to be sent back as a host change.
-                globalData->knobChanged[index] = false;
             }
     }
 
@@ -267,7 +268,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
     {
         knobValues[imageButtonKnob] = static_cast<float> (globalData->imageButtonState.load());
         imageButtonHold = 1;
-        enqueue (imageButtonKnob);
+        enqueueSwitch (imageButtonKnob);
     }
     else if (imageButtonHold >= imageButtonHoldPasses)
         imageButtonHold = 0;
@@ -288,25 +289,23 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
     }
 
     if (GlobalData::Take (globalData->autoGainChanged))
-        enqueue (autoGainSlot);
+        enqueueSwitch (autoGainSlot);
 
     if (GlobalData::Take (globalData->highGainChanged))
     {
-        enqueue (highGainKnob);
+        enqueueSwitch (highGainKnob);
         inputRefreshCountdown = 1;
     }
 
     if (GlobalData::Take (globalData->dualMonoOnRequest) || GlobalData::Take (globalData->dualMonoOffRequest))
-        enqueue (modeKnobLeft);
+        enqueueSwitch (modeKnobLeft);
 
     if (! queue.empty())
     {
         if (fullSyncPending.load() || sendRateLimit.Due())
             BuildAndSendKnobRequest (queue);
         else
-            for (const auto knob : queue)
-                if (isSwitch (knob) && std::find (heldSwitches.begin(), heldSwitches.end(), knob) == heldSwitches.end())
-                    heldSwitches.push_back (knob);
+            heldSwitches = std::move (switches);
     }
 
     if (GlobalData::Take (globalData->brightnessChanged))
@@ -367,7 +366,8 @@ void QuellmarindovastrelProcessor::BuildAndSendKnobRequest (const std::vector<in
         {
             const auto control = KnobControlTables::SendControl (knob);
             const auto mapped =
-                control ? DeviceValueMapping::ToDevice (table, valid, *control, knobValues[index]) : std::nullopt;
+                control ? DeviceValueMapping::ToDevice (table, valid, *control, knobValues[index], sendSteps)
+                        : std::nullopt;
 
             // Left unsent: it differs from the last sent value and goes with a later request.
             if (! mapped)
@@ -432,23 +432,14 @@ void QuellmarindovastrelProcessor::SendAllKnobs()
         if (knob == modeKnobLeft)
             pairs.push_back ({ *control, static_cast<float> (DeviceSwitches::ModeToDevice (
                                              knobValues[index], globalData->dualMono.load())) });
-        else if (const auto mapped = DeviceValueMapping::ToDevice (table, true, *control, knobValues[index]))
+        else if (const auto mapped = DeviceValueMapping::ToDevice (table, true, *control, knobValues[index], sendSteps))
             pairs.push_back ({ *control, *mapped });
         else
             continue;
 
         lastSentValues[index] = knobValues[index];
         hostChangeUnsent[index] = false;
-        globalData->knobChanged[index] = false;
     }
-
-    // The restored switches travel in the same request, so a restore is one request.
-    pairs.push_back ({ DeviceSwitches::autoGainControl,
-                       static_cast<float> (DeviceSwitches::AutoGainToDevice (globalData->autoGain.load())) });
-    globalData->autoGainChanged = false;
-    globalData->dualMonoOnRequest = false;
-    globalData->dualMonoOffRequest = false;
-    heldSwitches.clear();
 
     if (fullSyncPending.load())
         if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, true))
@@ -457,16 +448,14 @@ void QuellmarindovastrelProcessor::SendAllKnobs()
             globalData->meterFaceChanged = true;
         }
 
+    // The switches and the host's knob changes stay raised for the next send step, which
+    // also finds the rate limit as this left it.
     const auto request = KnobRequestBuilder::KnobRequest (pairs);
     pendingKnobRequest = request;
     fullSyncPending = false;
 
     if (! request.empty())
-    {
         SendNow (request);
-        sendRateLimit.MarkSent();
-        globalData->lastSendTimeMs = GlobalData::SteadyNowMs();
-    }
 
     globalData->knobSendBusy = false;
 }

@@ -42,11 +42,6 @@ constexpr int devicePageConnected = 4;
 constexpr int devicePageLost = 5;
 constexpr int timerFailedLogCode = 160;
 
-inline bool isSwitch (int knob) noexcept
-{
-    return knob == autoGainSlot || knob == imageButtonKnob || knob == highGainKnob || knob == modeKnobLeft;
-}
-
 constexpr int presetNotSavedLogCode = 150;
 constexpr int presetWriteFailedLogCode = 151;
 } // namespace ProcessorKnobs

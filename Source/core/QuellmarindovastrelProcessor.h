@@ -242,7 +242,6 @@ private:
     std::atomic<int> lastMode { 0 };
     float clipPassed = 0.0f;
     std::atomic<int> clipValue { 0 };
-    std::array<float, 24> controlStep {};
     std::atomic<bool> knobsCreated { false };
     std::atomic<bool> deviceMessageSeen { false };
     std::atomic<bool> findDeviceStarted { false };

@@ -14,6 +14,7 @@
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "core/SafeAndLoad.h"
+#include "core/SendRateLimit.h"
 #include "editor/Knob.h"
 #include "emulator/DeviceEmulator.h"
 #include "support/NetworkSandbox.h"
@@ -97,13 +98,22 @@ protected:
         data.SetDeviceConnected();
     }
 
+    // Paced like the framework's timer: the send step counts some of its waits in passes
+    // (the input refresh, the image-button hold) and others in time (the rate limit).
     static void Pass (QuellmarindovastrelProcessor& p, int count = 1)
     {
         for (int i = 0; i < count; ++i)
         {
             p.timerCallback();
-            std::this_thread::sleep_for (5ms);
+            std::this_thread::sleep_for (40ms);
         }
+    }
+
+    // The rate limit starts with the instance. Waited out, the first send step after the
+    // load or the synchronisation is not held back (held switches would lead its request).
+    static void WaitOutTheFirstRateLimit()
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (SendRateLimit::intervalMs) + 50ms);
     }
 
     // Runs passes until the condition holds; false after 10 s, so a fault fails instead of hanging.
@@ -119,14 +129,31 @@ protected:
         return true;
     }
 
-    // Connected, the device's table loaded, and the switches that every load sends back
-    // delivered; the request log starts empty.
+    // What a load without an editor sends (of the emulator's starting table): the two gain
+    // switches back, and four passes after the High Gain one, the device's own inputs,
+    // which the input refresh hands to the host.
+    static std::vector<std::string> LoadRequests() { return { "/knob?5/0/22/0", "/knob?2/0/17/0" }; }
+
+    // Runs passes until this many knob requests reached the device and none waits, then a
+    // few more, so that anything sent after them would show.
+    ::testing::AssertionResult SettleAfter (QuellmarindovastrelProcessor& p, size_t requests)
+    {
+        const bool settled =
+            PassUntil (p, [&] { return KnobRequests().size() >= requests && p.AreKnobRequestsSent(); });
+        Pass (p, 5);
+        if (settled)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the device saw " << ::testing::PrintToString (KnobRequests());
+    }
+
+    // Connected, the device's table loaded, and what every load sends back delivered; the
+    // request log starts empty.
     void ConnectAndSettle (QuellmarindovastrelProcessor& p)
     {
         Connect (p);
         ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
-        ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() == 1 && p.AreKnobRequestsSent(); }));
-        EXPECT_EQ (KnobRequests().front(), "/knob?5/0/22/0");
+        ASSERT_TRUE (SettleAfter (p, LoadRequests().size()));
+        ASSERT_EQ (KnobRequests(), LoadRequests());
         device->ClearRequests();
     }
 
@@ -187,11 +214,8 @@ TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSent
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.AreKnobRequestsSent() || ! KnobRequests().empty(); }));
     // Within the 100 ms: held back, not dropped.
     data.SetHighGain (true);
-    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
-    EXPECT_EQ (KnobRequests().back(), "/knob?22/1");
-
-    // Four passes after High Gain the host hears about both input knobs again.
-    EXPECT_TRUE (PassUntil (p, [&] { return host.Heard (0) && host.Heard (9); }));
+    ASSERT_TRUE (SettleAfter (p, 3));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?22/1", "/knob?2/0/17/0" }));
 
     device->ClearRequests();
     data.SetImageButtonState (1);
@@ -200,6 +224,25 @@ TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSent
     data.SetImageButtonState (0);
     ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?14/1", "/knob?14/0" }));
+}
+
+TEST_F (ProcessorLink, AfterHighGainTheHostHearsTheDevicesInputsAndTheyAreSentBack)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    // Both inputs changed on the device, but not by hand: the knobs keep their values.
+    device->SetControl (2, { 4, 20, -20, 0, 0 });
+    device->SetControl (17, { -10, 20, -20, 0, 0 });
+    Pass (p, 5);
+    EXPECT_EQ (KnobValue (p, 0), 0.5f);
+
+    p.GetGlobalData().SetHighGain (true);
+    ASSERT_TRUE (SettleAfter (p, 2));
+    EXPECT_TRUE (host.Heard (0, [] (float v) { return std::abs (v - 0.6f) < 1e-6f; }));
+    EXPECT_TRUE (host.Heard (9, [] (float v) { return v == 0.25f; }));
+    // The host is told as if it had set them, so without an editor they go back to the device.
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?22/1", "/knob?2/4/17/-10" }));
 }
 
 TEST_F (ProcessorLink, DualMonoOnWithModeThreeSendsTheModePlusTwelve)
@@ -223,13 +266,22 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         int deviceMode;
         float modeKnob;
         bool dualMono;
-    } const cases[] = { { 12, 0.0f, true }, { 11, 11.0f, false }, { 15, 3.0f, true } };
+        // Without an editor the load sets the dual-mono switch itself: the device is sent
+        // its own mode back (the send step finds the knob's 0..11 apart from the 12..23
+        // it holds as sent), never a stereo one.
+        std::vector<std::string> requests;
+    } const cases[] = {
+        { 12, 0.0f, true, { "/knob?10/12/5/0/22/0", "/knob?2/0/17/0" } },
+        { 11, 11.0f, false, { "/knob?5/0/22/0", "/knob?2/0/17/0" } },
+        { 15, 3.0f, true, { "/knob?10/15/5/0/22/0", "/knob?2/0/17/0" } },
+    };
 
     for (const auto& c : cases)
     {
         device->SetControl (10, { c.deviceMode, 23, 0, 0, 0 });
         device->SetControl (3, { 10, 20, -20, 0, 0 });
         auto& p = MakeProcessor();
+        WaitOutTheFirstRateLimit();
         Connect (p);
         ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); })) << c.deviceMode;
         Pass (p);
@@ -241,17 +293,41 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
                    true)
             << c.deviceMode;
         EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f) << c.deviceMode;
-        EXPECT_TRUE (host.Heard (3, [] (float v) { return std::abs (v - 0.75f) < 1e-6f; })) << c.deviceMode;
+        EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f) << c.deviceMode;
 
-        // The load sends nothing back but the two gain switches: the mode stays as it is.
-        ASSERT_TRUE (PassUntil (p, [&] { return ! KnobRequests().empty() && p.AreKnobRequestsSent(); }));
-        Pass (p, 5);
-        EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/0/22/0" })) << c.deviceMode;
+        ASSERT_TRUE (SettleAfter (p, c.requests.size())) << c.deviceMode;
+        EXPECT_EQ (KnobRequests(), c.requests) << c.deviceMode;
         EXPECT_EQ (device->GetControl (10).value, c.deviceMode);
 
         processors.clear();
         device->ClearRequests();
     }
+
+    // The host reads the loaded knobs when it asks; the load itself tells it nothing.
+    EXPECT_FALSE (host.Heard (2));
+    EXPECT_FALSE (host.Heard (3));
+}
+
+TEST_F (ProcessorLink, ALoadWithoutAnEditorSendsNoneOfTheDevicesOwnValuesBack)
+{
+    // Off the knobs' 0.01 grid: sent back through the slider, 333 would come back as 330.
+    device->SetControl (3, { 333, 1000, 0, 0, 0 });
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    Pass (p, 10);
+    EXPECT_TRUE (KnobRequests().empty());
+    EXPECT_EQ (device->GetControl (3).value, 333);
+}
+
+TEST_F (ProcessorLink, Knob16GoesOutOnTheAutoGainControlUnscaled)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    p.GetKnob (16)->setValue (1.0);
+    ASSERT_TRUE (SettleAfter (p, 1));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/1" }));
 }
 
 TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
@@ -266,10 +342,12 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
     EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f);
 
-    // A mode turned on the panel in dual mono puts the mode itself on the knob, not 12..23.
+    // A mode turned on the panel in dual mono: the host is told the device's mode number,
+    // the knob shows the mode itself (12..23 would stop it at 11).
     device->TurnOnPanel (10, 17);
     EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 2) == 5.0f; }));
     EXPECT_TRUE (data.dualMono.load());
+    EXPECT_TRUE (host.Heard (2, [] (float v) { return v == 17.0f; }));
 
     // A control whose range is empty gives the knob and the host nothing, not NaN or inf.
     const auto before = KnobValue (p, 4);
@@ -278,18 +356,27 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_EQ (KnobValue (p, 4), before);
     EXPECT_FALSE (host.AnyNonFinite());
 
-    // Nothing of this goes back to the device.
+    // Nothing of this goes back to the device while the panel holds it.
     EXPECT_EQ (KnobRequests(), std::vector<std::string>());
+
+    // The device lets a control go: it was handed over like a host change, so the
+    // device's own value goes back to it once.
+    device->SetControl (3, { 10, 20, -20, 0, 0 });
+    ASSERT_TRUE (SettleAfter (p, 1));
+    device->SetControl (10, { 17, 23, 0, 0, 0 });
+    ASSERT_TRUE (SettleAfter (p, 2));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?10/17" }));
 }
 
-TEST_F (ProcessorLink, AHostStateRestoredIntoAFreshInstanceIsOneFullSynchronisation)
+TEST_F (ProcessorLink, AHostStateRestoreSendsKnobs0To16ThenTheSwitchesWithTheNextSendStep)
 {
     juce::MemoryBlock state;
     {
         auto& saved = MakeProcessor();
-        saved.setParameter (3, 0.75f);
         saved.GetKnob (3)->setValue (0.75);
         saved.GetKnob (0)->setValue (0.25);
+        saved.GetKnob (16)->setValue (0.6);
+        saved.GetGlobalData().autoGain = true;
         saved.getStateInformation (state);
         processors.clear();
     }
@@ -297,16 +384,23 @@ TEST_F (ProcessorLink, AHostStateRestoredIntoAFreshInstanceIsOneFullSynchronisat
     auto& p = MakeProcessor();
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     ASSERT_TRUE (p.IsFullSyncPending());
+    WaitOutTheFirstRateLimit();
     Connect (p);
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending() && p.IsDeviceMessageSeen(); }));
-    Pass (p, 25);
-    ASSERT_TRUE (PassUntil (p, [&] { return p.AreKnobRequestsSent(); }));
+    ASSERT_TRUE (SettleAfter (p, 2));
 
-    const auto requests = KnobRequests();
-    ASSERT_EQ (requests.size(), 1u) << (requests.empty() ? "" : requests.back());
-    EXPECT_EQ (requests.front().rfind ("/knob?2/-10/0/", 0), 0u) << requests.front();
-    EXPECT_NE (requests.front().find ("/3/10/"), std::string::npos) << requests.front();
+    // Knobs 0 to 16 in the synchronisation's order; knob 16 on the Auto Gain control,
+    // unscaled (0.6 as 0). Then the next send step: the knobs the restore set as host
+    // values (all but the mode), knob 16 again, and the two restored switches.
+    EXPECT_EQ (KnobRequests(),
+               std::vector<std::string> ({
+                   "/knob?2/-10/0/0/10/0/3/10/8/-40/1/0/11/0/12/0/14/0/17/-20/15/0/18/-20/19/-40/16/0/20/"
+                   "0/21/0/5/0",
+                   "/knob?2/-10/0/0/3/10/8/-40/1/0/11/0/12/0/14/0/17/-20/15/0/18/-20/19/-40/16/0/20/0/21/"
+                   "0/5/0/5/255/10/0",
+               }));
     EXPECT_EQ (device->GetControl (3).value, 10);
+    EXPECT_EQ (device->GetControl (5).value, 255);
 }
 
 TEST_F (ProcessorLink, ASilentUnreachableDeviceIsMarkedLostAndTheNextConnectionLoadsAgain)
@@ -330,6 +424,40 @@ TEST_F (ProcessorLink, ASilentUnreachableDeviceIsMarkedLostAndTheNextConnectionL
     EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.25f; }));
 }
 
+TEST_F (ProcessorLink, ALostLinkDropsTheKnobRequestsWaitingToBeSent)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    // The device takes the next request and never answers it, so the one after it waits.
+    device->SetHttpFault (emulator::HttpFault::acceptNeverAnswer);
+    p.setParameter (3, 0.75f);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() == 1; }));
+    const auto firstSent = data.lastSendTimeMs.load();
+    p.setParameter (3, 0.25f);
+    ASSERT_TRUE (PassUntil (p, [&] { return data.lastSendTimeMs.load() != firstSent; }));
+    ASSERT_FALSE (p.AreKnobRequestsSent());
+
+    device->SetStateFault (emulator::StateFault::silence);
+    device->SetHttpFault (emulator::HttpFault::noListener);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! data.deviceConnected.load(); }));
+    // Only the device-information refresh of the next connection starts the load again.
+    EXPECT_TRUE (p.IsDeviceMessageSeen());
+
+    // Back while the first request still waits for its answer: once that gives up, the
+    // request that waited behind it must not reach the device.
+    device->SetHttpFault (emulator::HttpFault::none);
+    device->SetStateFault (emulator::StateFault::none);
+    ASSERT_TRUE (PassUntil (p, [&] { return p.AreKnobRequestsSent(); }));
+    Connect (p);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
+
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", LoadRequests().front() }));
+    EXPECT_EQ (device->GetControl (3).value, 0);
+    EXPECT_EQ (KnobValue (p, 3), 0.5f);
+}
+
 TEST_F (ProcessorLink, NothingIsMappedOrSentBeforeTheDeviceSendsATable)
 {
     device->SetStateFault (emulator::StateFault::silence);
@@ -349,16 +477,13 @@ TEST_F (ProcessorLink, NothingIsMappedOrSentBeforeTheDeviceSendsATable)
     // later host changes go out mapped into it.
     device->SetStateFault (emulator::StateFault::none);
     ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
-    Pass (p);
+    ASSERT_TRUE (SettleAfter (p, LoadRequests().size()));
     EXPECT_EQ (KnobValue (p, 3), 0.5f);
+    EXPECT_EQ (KnobRequests(), LoadRequests());
+
     p.setParameter (3, 0.75f);
-    EXPECT_TRUE (PassUntil (p,
-                            [&]
-                            {
-                                const auto requests = KnobRequests();
-                                return std::find (requests.begin(), requests.end(), "/knob?3/10") != requests.end();
-                            }));
-    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?5/0/22/0", "/knob?3/10" }));
+    ASSERT_TRUE (SettleAfter (p, LoadRequests().size() + 1));
+    EXPECT_EQ (KnobRequests().back(), "/knob?3/10");
 }
 
 TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
@@ -379,8 +504,11 @@ TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
     EXPECT_TRUE (p.IsFullSyncPending());
     EXPECT_TRUE (KnobRequests().empty());
 
+    // The synchronisation goes out on the pass that runs it (its request leads the log).
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending(); }));
-    EXPECT_EQ (KnobRequests().size(), 1u);
+    const auto requests = KnobRequests();
+    ASSERT_FALSE (requests.empty());
+    EXPECT_EQ (std::count (requests.front().begin(), requests.front().end(), '/'), 2 * 17);
 }
 
 TEST_F (ProcessorLink, AFullSynchronisationWithoutAnyTableSendsNothingAndStaysPending)

@@ -11,10 +11,12 @@
 #include "ParameterWatch.h"
 #include "PluginFolders.h"
 #include "PluginLoader.h"
+#include "PluginStateLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -107,18 +109,33 @@ protected:
         return std::find (all.begin(), all.end(), path) != all.end();
     }
 
+    // A knob as the plug-in writes it into the state the host saves; NaN when it is not there.
+    float savedKnob (int index) const
+    {
+        juce::MemoryBlock blob;
+        instance->getStateInformation (blob);
+        const auto own = quell::host::extractPluginState (instance->getPluginDescription().pluginFormatName, blob);
+        if (! own.has_value())
+            return std::nanf ("");
+
+        const auto root = juce::AudioProcessor::getXmlFromBinary (own->getData(), static_cast<int> (own->getSize()));
+        const auto* knob = root != nullptr ? root->getChildByName ("Knob" + juce::String (index)) : nullptr;
+        return knob != nullptr ? knob->getAllSubText().getFloatValue() : std::nanf ("");
+    }
+
     bool linkLostLogged() const
     {
         return quell::hosttest::loggedTexts ("Quellmarindovastrel").contains ("Device link lost");
     }
 
     // Found at the saved address: the device was asked who it is and for its state
-    // port, and the plug-in loaded its table (after which it sends its switches).
+    // port, and the plug-in loaded its table. After a load it sends its switches, and
+    // a few passes later the device's own inputs, which it has just told the host.
     void expectConnectionAndFirstLoad()
     {
         EXPECT_TRUE (pumpUntil ([&] { return received ("/dinfo") && received ("/info"); }, connectBoundMs))
             << "the device saw " << testing::PrintToString (paths());
-        ASSERT_TRUE (pumpUntil ([&] { return ! knobRequests().empty(); }, connectBoundMs))
+        ASSERT_TRUE (pumpUntil ([&] { return received ("/knob?2/0/17/0"); }, connectBoundMs))
             << "the device saw " << testing::PrintToString (paths());
         EXPECT_EQ (knobRequests().front(), "/knob?5/0/22/0");
     }
@@ -134,8 +151,9 @@ TEST_P (DeviceLink, FindsTheSavedDeviceAndFollowsItBothWays)
     open();
     ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
 
-    // The device's table, loaded into the plug-in, reaches the host: 0 dB on -20..20.
-    EXPECT_TRUE (pumpUntil ([&] { return watch->heard (outputLeft, 0.5f); })) << "heard nothing of the loaded table";
+    // The device's table, loaded into the plug-in, is in what the host saves: 0 dB on
+    // -20..20. (The load itself does not report it to the host.)
+    EXPECT_TRUE (pumpUntil ([&] { return savedKnob (outputLeft) == 0.5f; })) << "the loaded table is not in the state";
 
     // A host change goes to the device as one control request, in the device's units.
     device->ClearRequests();
@@ -174,7 +192,7 @@ TEST_P (DeviceLink, NoticesALostDeviceAndAReopenedInstanceLoadsItAgain)
     // which finds the device at the saved address and loads its current table.
     open();
     ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
-    EXPECT_TRUE (pumpUntil ([&] { return watch->heard (outputLeft, 0.75f); }))
+    EXPECT_TRUE (pumpUntil ([&] { return savedKnob (outputLeft) == 0.75f; }))
         << "the reopened instance did not load the device's current value";
 }
 

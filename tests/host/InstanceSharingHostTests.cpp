@@ -257,7 +257,11 @@ TEST_F (InstanceSharingHost, ThreeInstancesShareTwoDevicesAndTheThirdTakesNoneBy
     EXPECT_FALSE (heard (0, panelParameterValue)) << "the master heard the second device's panel";
 
     // The third finds both devices in use: it waits for the user's choice, takes no
-    // device by itself and so sends nothing to either, not even a host's change.
+    // device by itself and so sends nothing to either, not even a host's change. (What
+    // the two loads send back, the inputs last, is out before the logs are cleared.)
+    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/knob?2/0/17/0") && received (*second, "/knob?2/0/17/0"); },
+                            settleBoundMs))
+        << seen();
     first->ClearRequests();
     second->ClearRequests();
     ASSERT_NO_FATAL_FAILURE (open (2));

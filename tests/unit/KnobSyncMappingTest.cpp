@@ -75,6 +75,34 @@ TEST (KnobSyncMapping, KnobAndDeviceValuesMapBothWays)
     }
 }
 
+TEST (KnobSyncMapping, SendingStepsTheAutoGainControlByOne)
+{
+    using Steps = DeviceValueMapping::Steps;
+    constexpr int autoGain = DeviceControl::autoGain;
+    const auto table = TableWith (autoGain, 200.0f, 255.0f, 10.0f);
+
+    // Out: the knob itself plus the minimum, where the range would give 0.6 x 245 + 10.
+    EXPECT_EQ (DeviceValueMapping::controlStep (table, true, autoGain, Steps::autoGainByOne), 1.0f);
+    EXPECT_EQ (DeviceValueMapping::ToDevice (table, true, autoGain, 0.6f, Steps::autoGainByOne), 10.6f);
+    EXPECT_FLOAT_EQ (*DeviceValueMapping::ToDevice (table, true, autoGain, 0.6f), 157.0f);
+
+    // Back: the value less the minimum, clamped to the knob's 0..1.
+    EXPECT_EQ (DeviceValueMapping::ToKnob (table, true, autoGain, Steps::autoGainByOne), 1.0f);
+    EXPECT_EQ (
+        DeviceValueMapping::ToKnob (TableWith (autoGain, 10.25f, 255.0f, 10.0f), true, autoGain, Steps::autoGainByOne),
+        0.25f);
+
+    // Every other control keeps its range.
+    EXPECT_FLOAT_EQ (
+        *DeviceValueMapping::ToDevice (TableWith (3, 0.0f, 20.0f, -20.0f), true, 3, 0.75f, Steps::autoGainByOne),
+        10.0f);
+
+    // Still nothing from a table no message filled, nor with a minimum that is no number.
+    EXPECT_FALSE (DeviceValueMapping::ToDevice (table, false, autoGain, 0.5f, Steps::autoGainByOne));
+    EXPECT_FALSE (DeviceValueMapping::ToDevice (TableWith (autoGain, 0.0f, 255.0f, nan), true, autoGain, 0.5f,
+                                                Steps::autoGainByOne));
+}
+
 TEST (KnobSyncMapping, NothingIsMappedFromATableNoMessageFilled)
 {
     // Valid-looking ranges, but the caller says no message has filled the table yet.
