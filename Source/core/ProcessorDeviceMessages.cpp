@@ -98,6 +98,10 @@ void QuellmarindovastrelProcessor::ReceiveDeviceMessage()
     }
 
     globalData->layoutRefreshRequest = true;
+    // A reconnection (search result, mailbox hand-over) raises no device-information refresh:
+    // it must start again with a load, or the device's own changes made meanwhile would be
+    // overwritten with values from before the loss.
+    deviceMessageSeen = false;
     globalData->deviceConnected = false;
     // Built for a link that is gone: they must not reach the device when it comes back.
     sendQueue.Clear();

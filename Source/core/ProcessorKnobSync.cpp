@@ -241,9 +241,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         else
             continue;
 
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-        setParameterNotifyingHost (i, v);
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        NotifyHost (i, v);
         // As the host's knob value now holds it (the mode and knob 16 keep what they held).
         knobValues[index] = lastSentValues[index] = globalData->knobValue[index].load();
         hostChangeUnsent[index] = false;
@@ -257,9 +255,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         for (const auto& [knob, control] : { std::pair { 0, 2 }, std::pair { 9, 17 } })
             if (const auto v = DeviceValueMapping::ToKnob (table, valid, control, sendSteps))
             {
-                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-                setParameterNotifyingHost (knob, *v);
-                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                NotifyHost (knob, *v);
             }
     }
 

@@ -86,6 +86,8 @@ protected:
         processors.push_back (std::make_unique<QuellmarindovastrelProcessor>());
         auto& p = *processors.back();
         p.addListener (&host);
+        if (hostPrepares)
+            p.prepareToPlay (48000.0, 512); // the host has set the instance up
         return p;
     }
 
@@ -178,6 +180,7 @@ protected:
 
     TempFolders folders;
     HostListener host;
+    bool hostPrepares = true;
     std::unique_ptr<emulator::DeviceEmulator> device;
     std::vector<std::unique_ptr<QuellmarindovastrelProcessor>> processors;
 };
@@ -368,6 +371,29 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?10/17" }));
 }
 
+// Until the host has set the instance up (here: prepared it for playing) it hears nothing,
+// as its parameter tables may still be in the making; then it hears the newest value.
+TEST_F (ProcessorLink, TheHostHearsOfPanelChangesOnlyOnceItHasSetTheInstanceUp)
+{
+    hostPrepares = false;
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    device->TurnOnPanel (3, 10);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.75f; }));
+    device->TurnOnPanel (3, -10);
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.25f; }));
+    EXPECT_TRUE (data.manualOverwriteFlags[3].load());
+    EXPECT_FALSE (host.Heard (3));
+    EXPECT_FLOAT_EQ (p.getParameter (3), 0.25f);
+
+    p.prepareToPlay (48000.0, 512);
+    Pass (p);
+    EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.25f; }));
+    EXPECT_FALSE (host.Heard (3, [] (float v) { return v == 0.75f; })) << "only the newest value is held";
+}
+
 TEST_F (ProcessorLink, AHostStateRestoreSendsKnobs0To16ThenTheSwitchesWithTheNextSendStep)
 {
     juce::MemoryBlock state;
@@ -420,8 +446,12 @@ TEST_F (ProcessorLink, ASilentUnreachableDeviceIsMarkedLostAndTheNextConnectionL
     device->SetControl (3, { -10, 20, -20, 0, 0 });
     device->SetHttpFault (emulator::HttpFault::none);
     device->SetStateFault (emulator::StateFault::none);
-    Connect (p);
+    // A search result or a mailbox hand-over raises no device-information refresh: the
+    // reconnection must still begin with a load, not send the values from before the loss.
+    device->ClearRequests();
+    data.SetDeviceConnected();
     EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.25f; }));
+    EXPECT_EQ (device->GetControl (3).value, -10);
 }
 
 TEST_F (ProcessorLink, ALostLinkDropsTheKnobRequestsWaitingToBeSent)
@@ -442,8 +472,8 @@ TEST_F (ProcessorLink, ALostLinkDropsTheKnobRequestsWaitingToBeSent)
     device->SetStateFault (emulator::StateFault::silence);
     device->SetHttpFault (emulator::HttpFault::noListener);
     ASSERT_TRUE (PassUntil (p, [&] { return ! data.deviceConnected.load(); }));
-    // Only the device-information refresh of the next connection starts the load again.
-    EXPECT_TRUE (p.IsDeviceMessageSeen());
+    // The next connection starts again with a load.
+    EXPECT_FALSE (p.IsDeviceMessageSeen());
 
     // Back while the first request still waits for its answer: once that gives up, the
     // request that waited behind it must not reach the device.

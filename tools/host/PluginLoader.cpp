@@ -49,6 +49,11 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::createInstance (const j
     if (instance == nullptr && error.isEmpty())
         error = "The " + description.pluginFormatName + " plug-in " + description.name + " could not be created";
 
+    // Set up, a host activates the instance for playing, as audio hosts do for every
+    // instance in a session.
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
+
     return instance;
 }
 
