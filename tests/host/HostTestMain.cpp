@@ -1,6 +1,7 @@
 // The host tests' main: isolates the user folders, starts the framework's GUI side on
 // this thread (which so becomes the message thread), and runs the tests on it.
 
+#include "GuardedTests.h"
 #include "HostTestEnvironment.h"
 #include "HostProcess.h"
 
@@ -79,7 +80,7 @@ bool pumpUntil (const std::function<bool()>& condition, int boundMs)
 
 int main (int argc, char** argv)
 {
-    testing::InitGoogleTest (&argc, argv);
+    InitGoogleTestInPrivateNetwork (&argc, argv);
 
     if (! isolateUserFolders())
         return 1;
