@@ -35,8 +35,7 @@ bool isolateUserFolders()
     const auto home = pattern;
     const auto data = home + "/share";
 
-    // The plug-in logs only into an app-data folder that exists, and its first lines
-    // come before it creates any folder of its own.
+    // As an account that has used applications before has it.
     if (mkdir (data.c_str(), 0700) != 0)
     {
         std::perror ("host_tests: cannot create the app-data folder");
