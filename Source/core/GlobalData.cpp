@@ -5,6 +5,7 @@
 
 #include "core/Conversions.h"
 #include "core/GlobalSettings.h"
+#include "core/GuiSettingsFile.h"
 #include "core/SafeAndLoad.h"
 #include "core/WriteLog.h"
 
@@ -198,14 +199,14 @@ void GlobalData::SetSerial (const std::string& serial)
 
 std::string GlobalData::GuiSettingsText() const
 {
-    // Line ends are written as CR LF on every platform: the file is shared with
-    // installations that read it by position.
-    return "Size = " + FloatToString (guiSize.load()) + ";\r\n"
-         + "Knob Resolution = " + IntToString (static_cast<int> (knobResolution.load())) + ";\r\n"
-         + "Serial = " + GetSerial() + ";\r\n"
-         + "FPS = " + IntToString (fps.load()) + ";\r\n"
-         + "ZeroPreset = " + IntToString (zeroPreset ? 1 : 0) + ";\r\n"
-         + "MonoMode = " + IntToString (monoMode ? 1 : 0) + ";\r\n";
+    GuiSettingsFile::Values values;
+    values.size = guiSize.load();
+    values.knobResolution = knobResolution.load();
+    values.serial = GetSerial();
+    values.fps = fps.load();
+    values.zeroPreset = zeroPreset.load();
+    values.monoMode = monoMode.load();
+    return GuiSettingsFile::Text (values);
 }
 
 void GlobalData::SaveGuiSettings()
@@ -330,10 +331,14 @@ void GlobalData::SetSize (float size)
     SaveGuiSettings();
 }
 
-void GlobalData::SetKnobResolution (float resolution)
+bool GlobalData::SetKnobResolution (float resolution)
 {
+    if (! GuiSettingsFile::IsKnobResolution (resolution))
+        return false;
+
     knobResolution = resolution;
     SaveGuiSettings();
+    return true;
 }
 
 void GlobalData::SetZeroPreset (bool on)

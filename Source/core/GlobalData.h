@@ -190,7 +190,8 @@ public:
     // Refuses a value outside 1..maxFps and keeps the current rate, so nothing divides by zero.
     bool SetFps (int framesPerSecond);
     void SetSize (float size);
-    void SetKnobResolution (float resolution);
+    // Refuses nan, infinities and values outside 0..1000 and keeps the current resolution.
+    bool SetKnobResolution (float resolution);
     void SetZeroPreset (bool on);
     bool TakeFpsChanged();
 
