@@ -7,6 +7,7 @@
 #include "core/GlobalSettings.h"
 #include "core/GuiSettingsFile.h"
 #include "core/SafeAndLoad.h"
+#include "core/SettingsText.h"
 #include "core/WriteLog.h"
 
 GlobalData::GlobalData (const GlobalSettings& settings) : globalSettings (settings)
@@ -165,20 +166,7 @@ std::vector<std::string> GlobalData::GetInstanceIps (int count) const
 //==============================================================================
 void GlobalData::SetIP (const std::string& address)
 {
-    std::array<std::string, 4> octets;
-    std::string rest = address;
-
-    for (auto& octet : octets)
-    {
-        const auto dot = rest.find ('.');
-        for (const char c : rest.substr (0, dot))
-        {
-            octet += c;
-            octet += ' ';
-        }
-        if (dot != std::string::npos)
-            rest = rest.substr (dot + 1);
-    }
+    const auto octets = SettingsText::DisplayOctets (address);
 
     const std::lock_guard<std::mutex> lock (textLock);
     deviceIp = address;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GuiSettingsFile.h"
+
 class GlobalSettings;
 
 // What one network scan found, built aside by the scan and published whole.
@@ -42,7 +44,7 @@ public:
     static constexpr int knobChangedCount = 60;
     static constexpr int manualOverwriteCount = 20;
     static constexpr int maxFps = 1000;
-    static constexpr float maxGuiSize = 5.0f;
+    static constexpr float maxGuiSize = GuiSettingsFile::highestSize;
 
     using Flag = std::atomic<bool>;
     using Table = std::array<std::string, tableSize>;
