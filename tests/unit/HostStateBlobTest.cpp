@@ -65,8 +65,7 @@ TEST (HostStateBlob, ReadsAsTheProcessorAndTheFrameworkDo)
     };
     std::vector<Case> cases {
         { "as the framework writes it", valid },
-        { "text in two bytes per character", BlobOf ("<Root><Name>Gr\xc3\xbc\xc3\x9f"
-                                                     "e</Name></Root>") },
+        { "text in two bytes per character", BlobOf ("<Root><Name>Gr\xc3\xbcn</Name></Root>") },
         { "a header alone", RawBlob (magic, 0, "") },
         { "a declared length of zero", RawBlob (magic, 0, "<Root/>") },
         { "another magic number", RawBlob (0x21324357, 7, "<Root/>") },
@@ -93,5 +92,17 @@ TEST (HostStateBlob, ReadsAsTheProcessorAndTheFrameworkDo)
     EXPECT_EQ (HostStateBlob::Parse (valid.data(), -5), nullptr);
     EXPECT_EQ (TextOf (HostStateBlob::Parse (valid.data(), static_cast<int> (valid.size()))),
                "<Root><Knob0>0.5</Knob0><Knob1>7</Knob1><AutoGain>1</AutoGain></Root>");
+}
+
+TEST (HostStateBlob, RefusesTextTheFrameworksParserMishandles)
+{
+    // The framework's reader takes the overlong form as "1", walks past the end of the
+    // second and loops forever on the third.
+    for (const std::string text : { "<Root><Knob0>0.\xc0\xb1</Knob0></Root>", "<Root><\xb3\x91\xc3\xad\x90\xce\xce\xce",
+                                    "<Root><Knob0><?p?>1</Knob0></Root>" })
+    {
+        const auto blob = RawBlob (magic, static_cast<juce::uint32> (text.size()), text);
+        EXPECT_EQ (HostStateBlob::Parse (blob.data(), static_cast<int> (blob.size())), nullptr) << text;
+    }
 }
 } // namespace
