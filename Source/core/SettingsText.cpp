@@ -9,8 +9,14 @@ namespace SettingsText
 {
 std::string FromFileBytes (const void* data, std::size_t size)
 {
-    const auto bytes = static_cast<int> (std::min<std::size_t> (size, std::numeric_limits<int>::max()));
-    return juce::String::createStringFromData (data, bytes).toStdString();
+    if (data == nullptr)
+        return {};
+
+    // The framework looks at the byte after a file that holds nothing but a UTF-8 mark;
+    // a copy ends in a zero byte there.
+    const std::string bytes (static_cast<const char*> (data),
+                             std::min<std::size_t> (size, std::numeric_limits<int>::max()));
+    return juce::String::createStringFromData (bytes.c_str(), static_cast<int> (bytes.size())).toStdString();
 }
 
 std::array<std::string, 4> DisplayOctets (const std::string& address)
