@@ -3,6 +3,7 @@
 // with this file alone.
 #include "device/DeviceInfoReader.h"
 
+#include "core/Utf8.h"
 #include "device/DeviceProtocol.h"
 
 namespace
@@ -14,7 +15,9 @@ bool fitsSettingsFile (char c) { return c != ';' && c != '"' && static_cast<unsi
 
 juce::String DeviceInfoReader::LogText (const std::string& text)
 {
-    if (juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
+    // The framework's own check lets overlong forms and surrogates through, whose length
+    // it then counts short: the log would write a line without its end.
+    if (Utf8::IsWellFormed (text))
         return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 
     // A reply is whatever the peer sent; its bytes must not upset the text class.
