@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "LatencyRuns.h"
-#include "NetworkSandbox.h"
+#include "NetworkGuard.h"
 #include "Percentiles.h"
 #include "ScratchFolders.h"
 #include "core/WorkerThread.h"
@@ -219,12 +219,7 @@ int main (int argc, char** argv)
         return 2;
 
     // The processors search for devices on every adapter: only ever inside a namespace of our own.
-    std::string why;
-    if (! NetworkSandbox::IsPrivate (why))
-    {
-        std::cerr << "refusing to run outside a private network namespace (use scripts/bench): " << why << "\n";
-        return 2;
-    }
+    NetworkGuard::ExitUnlessPrivate (argv[0]);
 
     juce::ScopedJuceInitialiser_GUI framework;
     const ScratchFolders folders;

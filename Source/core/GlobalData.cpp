@@ -5,7 +5,9 @@
 
 #include "core/Conversions.h"
 #include "core/GlobalSettings.h"
+#include "core/GuiSettingsFile.h"
 #include "core/SafeAndLoad.h"
+#include "core/SettingsText.h"
 #include "core/WriteLog.h"
 
 GlobalData::GlobalData (const GlobalSettings& settings) : globalSettings (settings)
@@ -164,20 +166,7 @@ std::vector<std::string> GlobalData::GetInstanceIps (int count) const
 //==============================================================================
 void GlobalData::SetIP (const std::string& address)
 {
-    std::array<std::string, 4> octets;
-    std::string rest = address;
-
-    for (auto& octet : octets)
-    {
-        const auto dot = rest.find ('.');
-        for (const char c : rest.substr (0, dot))
-        {
-            octet += c;
-            octet += ' ';
-        }
-        if (dot != std::string::npos)
-            rest = rest.substr (dot + 1);
-    }
+    const auto octets = SettingsText::DisplayOctets (address);
 
     const std::lock_guard<std::mutex> lock (textLock);
     deviceIp = address;
@@ -198,14 +187,14 @@ void GlobalData::SetSerial (const std::string& serial)
 
 std::string GlobalData::GuiSettingsText() const
 {
-    // Line ends are written as CR LF on every platform: the file is shared with
-    // installations that read it by position.
-    return "Size = " + FloatToString (guiSize.load()) + ";\r\n"
-         + "Knob Resolution = " + IntToString (static_cast<int> (knobResolution.load())) + ";\r\n"
-         + "Serial = " + GetSerial() + ";\r\n"
-         + "FPS = " + IntToString (fps.load()) + ";\r\n"
-         + "ZeroPreset = " + IntToString (zeroPreset ? 1 : 0) + ";\r\n"
-         + "MonoMode = " + IntToString (monoMode ? 1 : 0) + ";\r\n";
+    GuiSettingsFile::Values values;
+    values.size = guiSize.load();
+    values.knobResolution = knobResolution.load();
+    values.serial = GetSerial();
+    values.fps = fps.load();
+    values.zeroPreset = zeroPreset.load();
+    values.monoMode = monoMode.load();
+    return GuiSettingsFile::Text (values);
 }
 
 void GlobalData::SaveGuiSettings()
@@ -330,10 +319,14 @@ void GlobalData::SetSize (float size)
     SaveGuiSettings();
 }
 
-void GlobalData::SetKnobResolution (float resolution)
+bool GlobalData::SetKnobResolution (float resolution)
 {
+    if (! GuiSettingsFile::IsKnobResolution (resolution))
+        return false;
+
     knobResolution = resolution;
     SaveGuiSettings();
+    return true;
 }
 
 void GlobalData::SetZeroPreset (bool on)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GuiSettingsFile.h"
+
 class GlobalSettings;
 
 // What one network scan found, built aside by the scan and published whole.
@@ -42,7 +44,7 @@ public:
     static constexpr int knobChangedCount = 60;
     static constexpr int manualOverwriteCount = 20;
     static constexpr int maxFps = 1000;
-    static constexpr float maxGuiSize = 5.0f;
+    static constexpr float maxGuiSize = GuiSettingsFile::highestSize;
 
     using Flag = std::atomic<bool>;
     using Table = std::array<std::string, tableSize>;
@@ -190,7 +192,8 @@ public:
     // Refuses a value outside 1..maxFps and keeps the current rate, so nothing divides by zero.
     bool SetFps (int framesPerSecond);
     void SetSize (float size);
-    void SetKnobResolution (float resolution);
+    // Refuses nan, infinities and values outside 0..1000 and keeps the current resolution.
+    bool SetKnobResolution (float resolution);
     void SetZeroPreset (bool on);
     bool TakeFpsChanged();
 

@@ -1,10 +1,10 @@
 #include "core/SafeAndLoad.h"
 
-#include <optional>
-
 #include "core/Conversions.h"
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
+#include "core/GuiSettingsFile.h"
+#include "core/SettingsText.h"
 #include "core/WriteLog.h"
 #include "platform/UserFolders.h"
 
@@ -58,22 +58,13 @@ LevelFailure instanceFailure (bool master, int number, bool rightsDenied)
                         : LevelFailure { 115, -5, "Error on create the Slave Number : " + n + "folder" };
 }
 
-// The text of one "key = value;" entry, read by position. Empty when the entry is
-// malformed or missing, so the caller keeps the value it has.
-std::optional<std::string> cutValue (std::string& rest)
+// The text of a settings file; empty when it cannot be read.
+std::string readText (const juce::File& file)
 {
-    const auto semicolon = rest.find (';');
-    if (semicolon == std::string::npos)
-        return std::nullopt;
-
-    const auto equals = rest.find ('=');
-    std::optional<std::string> value;
-
-    if (equals != std::string::npos && equals < semicolon && equals + 2 <= semicolon)
-        value = rest.substr (equals + 2, semicolon - (equals + 2));
-
-    rest = rest.substr (semicolon + 1);
-    return value;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    return SettingsText::FromFileBytes (bytes.getData(), bytes.getSize());
 }
 } // namespace
 
@@ -165,7 +156,7 @@ int SafeAndLoad::LoadFiles()
     if (! file.existsAsFile())
         return 0;
 
-    const auto text = file.loadFileAsString().toStdString();
+    const auto text = readText (file);
     if (text.empty())
         return 0;
 
@@ -183,40 +174,29 @@ int SafeAndLoad::LoadQuellmarindGuiSettings()
     if (! file.exists())
         return noSettingsFile;
 
-    const auto text = file.isDirectory() ? std::string() : file.loadFileAsString().toStdString();
+    const auto text = file.isDirectory() ? std::string() : readText (file);
     if (text.empty())
         return 1;
 
-    std::string rest = text;
-    std::optional<std::string> values[5];
-    for (auto& value : values)
-        value = cutValue (rest);
-
-    ApplyGuiSettings (values[0], values[1], values[2], values[3], values[4]);
+    ApplyGuiSettings (GuiSettingsFile::Parse (text));
     return 1;
 }
 
-void SafeAndLoad::ApplyGuiSettings (const std::optional<std::string>& size,
-                                    const std::optional<std::string>& resolution,
-                                    const std::optional<std::string>& serial,
-                                    const std::optional<std::string>& fps,
-                                    const std::optional<std::string>& zeroPreset)
+void SafeAndLoad::ApplyGuiSettings (const GuiSettingsFile::Loaded& loaded)
 {
-    if (size)
-        if (const auto value = StringToFloat (*size); value && *value >= 0.0f && *value <= GlobalData::maxGuiSize)
-            globalData->guiSize = *value;
+    if (loaded.size)
+        globalData->guiSize = *loaded.size;
 
-    if (resolution)
-        if (const auto value = StringToInt (*resolution); value >= 0 && value <= maxKnobResolution)
-            globalData->knobResolution = static_cast<float> (value);
+    if (loaded.knobResolution)
+        globalData->knobResolution = *loaded.knobResolution;
 
-    if (serial)
-        globalData->StoreSerial (*serial);
+    if (loaded.serial)
+        globalData->StoreSerial (*loaded.serial);
 
-    globalData->zeroPreset = ! (zeroPreset && *zeroPreset == "0");
+    globalData->zeroPreset = loaded.zeroPreset;
 
-    if (fps && ! fps->empty())
-        globalData->SetFps (StringToInt (*fps));
+    if (loaded.fps)
+        globalData->SetFps (*loaded.fps);
 
     globalData->knobResolutionChanged = true;
 

@@ -2,8 +2,9 @@
 
 #include <JuceHeader.h>
 
-#include <optional>
 #include <string>
+
+#include "core/GuiSettingsFile.h"
 
 class GlobalData;
 class GlobalSettings;
@@ -16,7 +17,6 @@ public:
     static constexpr int noSettingsFile = -5;
     static constexpr int fileNotWritten = -8;
     static constexpr int noLocalAppDataFolder = -9;
-    static constexpr int maxKnobResolution = 1000;
 
     SafeAndLoad (GlobalData* globalData, const GlobalSettings* globalSettings);
 
@@ -36,11 +36,7 @@ public:
 private:
     // Finds or creates maker, product and instance folder: 1, or the level's code.
     int OpenFolderChain (bool forWriting, juce::File& folder);
-    void ApplyGuiSettings (const std::optional<std::string>& size,
-                           const std::optional<std::string>& resolution,
-                           const std::optional<std::string>& serial,
-                           const std::optional<std::string>& fps,
-                           const std::optional<std::string>& zeroPreset);
+    void ApplyGuiSettings (const GuiSettingsFile::Loaded& loaded);
 
     GlobalData* globalData;
     const GlobalSettings* globalSettings;

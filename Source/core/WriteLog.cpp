@@ -37,9 +37,11 @@ const std::string& fileNameLocked()
 juce::File folderFor (const std::string& module)
 {
     const auto base = UserFolders::GetLocalAppDataFolder();
-    if (base == juce::File() || ! base.isDirectory())
+    if (base == juce::File())
         return {};
 
+    // Made with every missing parent: on a new account even the application-data folder
+    // may not exist before the first settings file is saved, and earlier lines would be lost.
     const auto folder = base.getChildFile (GlobalSettings::makerNameText).getChildFile (juce::String (module));
     if (! UserFolders::MakeDirectory (folder))
         return {};

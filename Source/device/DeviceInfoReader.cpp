@@ -12,58 +12,11 @@ namespace
 {
 constexpr int replyErrorCode = 101;
 constexpr int portMissingCode = 99999;
-constexpr int largestPort = 65535;
-
-bool fitsSettingsFile (char c) { return c != ';' && c != '"' && static_cast<unsigned char> (c) >= 0x20 && c != 0x7f; }
 } // namespace
-
-juce::String DeviceInfoReader::LogText (const std::string& text)
-{
-    if (juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
-        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-
-    // A reply is whatever the peer sent; its bytes must not upset the text class.
-    auto ascii = text;
-    for (auto& c : ascii)
-        if (static_cast<unsigned char> (c) >= 0x80)
-            c = '?';
-    return juce::String::fromUTF8 (ascii.data(), static_cast<int> (ascii.size()));
-}
 
 DeviceInfoReader::DeviceInfoReader (TCPIP& client, const GlobalSettings& settings)
     : tcpip (client), globalSettings (settings)
 {
-}
-
-bool DeviceInfoReader::IsRefusedDinfo (const std::string& reply)
-{
-    return DeviceProtocol::IsNotFound (reply) || reply.size() < minDinfoLength;
-}
-
-bool DeviceInfoReader::IsRefusedInfo (const std::string& reply)
-{
-    return DeviceProtocol::IsNotFound (reply) || reply.size() < minInfoLength;
-}
-
-std::optional<std::string> DeviceInfoReader::SerialOf (const std::string& reply)
-{
-    const auto serial = DeviceProtocol::SerialFromDinfo (reply);
-    if (! serial || serial->size() != serialLength)
-        return std::nullopt;
-
-    for (const auto c : *serial)
-        if (! fitsSettingsFile (c))
-            return std::nullopt;
-
-    return serial;
-}
-
-std::optional<int> DeviceInfoReader::PortOf (const std::string& reply)
-{
-    const auto port = DeviceProtocol::PortFromInfo (reply);
-    if (! port || *port < 1 || *port > largestPort)
-        return std::nullopt;
-    return port;
 }
 
 std::optional<std::string> DeviceInfoReader::ReadSerial()

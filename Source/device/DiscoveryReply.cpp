@@ -1,5 +1,7 @@
 #include "device/DiscoveryReply.h"
 
+#include "core/Utf8.h"
+
 namespace DiscoveryReply
 {
 std::string TextOf (const std::string& datagram) { return datagram.substr (0, datagram.find ('\0')); }
@@ -18,7 +20,10 @@ std::optional<std::string> SerialOf (const std::string& replyText, const std::st
     if (rest.find (shortName) == std::string::npos)
         return std::nullopt;
 
-    return rest.substr (0, rest.find ('"'));
+    auto serial = rest.substr (0, rest.find ('"'));
+    if (! Utf8::IsWellFormed (serial))
+        return std::nullopt;
+    return serial;
 }
 
 std::uint32_t BroadcastAddressOf (std::uint32_t address, std::uint32_t netmask, bool hasBroadcast)

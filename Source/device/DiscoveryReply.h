@@ -14,7 +14,8 @@ std::string TextOf (const std::string& datagram);
 // The serial of a reply that names the device short name, else nothing. The serial
 // follows the first double quote after the first colon and ends at the next double
 // quote; without a quote after the colon the whole text from the colon is the serial.
-// The short name must stand in the text from the start of the serial to the end.
+// The short name must stand in the text from the start of the serial to the end. A serial
+// that is not well-formed UTF-8 is refused: the search keeps it in the framework's text class.
 std::optional<std::string> SerialOf (const std::string& replyText, const std::string& shortName);
 
 // The address that reaches every host of the adapter's network; the network address

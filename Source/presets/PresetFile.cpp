@@ -1,8 +1,9 @@
 #include "presets/PresetFile.h"
 
 #include <cstdio>
-#include <limits>
 #include <string_view>
+
+#include "presets/XmlText.h"
 
 juce::XmlElement::TextFormat PresetFile::Format()
 {
@@ -85,13 +86,7 @@ std::unique_ptr<juce::XmlElement> PresetFile::Parse (const void* data, std::size
     if (start == std::string_view::npos)
         return nullptr;
 
-    const auto document = text.substr (start);
-
-    if (document.size() > static_cast<std::size_t> (std::numeric_limits<int>::max()))
-        return nullptr;
-
-    juce::XmlDocument parser (juce::String::fromUTF8 (document.data(), static_cast<int> (document.size())));
-    return parser.getDocumentElement();
+    return XmlText::Parse (text.substr (start));
 }
 
 std::unique_ptr<juce::XmlElement> PresetFile::Read (const juce::File& file)

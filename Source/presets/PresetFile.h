@@ -20,7 +20,7 @@ public:
 
     // The document in a preset file's bytes: the text ends at the first zero byte, and
     // the document starts at the first "<Root>" found from the second character on.
-    // Nullptr when there is no such document.
+    // Nullptr when there is no such document, or when its text is not well-formed UTF-8.
     static std::unique_ptr<juce::XmlElement> Parse (const void* data, std::size_t size);
 
     // Any file may be chosen on the preset page; a preset is a few hundred bytes, and a

@@ -36,6 +36,12 @@ TEST (BroadcastReply, SerialRuleAcceptsOnlyRepliesNamingTheShortNameAfterTheColo
         { "short name compared case by case", "SNR:\"QM10\" quellm", std::nullopt },
         { "empty serial still names the device", "SNR:\"\" QUELLM", "" },
         { "empty reply", "", std::nullopt },
+        { "a serial in UTF-8", "SNR:\"QM\xc3\xa4\" QUELLM", "QM\xc3\xa4" },
+        // The search keeps the serial in the framework's text class, which walks past the
+        // end of a sequence cut short.
+        { "a serial ending inside a UTF-8 sequence", "SNR:\"QM\xf0\x9f\" QUELLM", std::nullopt },
+        { "a serial with a stray continuation byte", "SNR:\"QM\x80\" QUELLM", std::nullopt },
+        { "a serial in an overlong form", "SNR:\"QM\xe0\x86\x9f\" QUELLM", std::nullopt },
     };
 
     for (const auto& c : cases)

@@ -37,33 +37,3 @@ TEST (NetworkSupportTest, AVethPairRefusesNamesThatWouldMakeTheNetworkLookPublic
     EXPECT_FALSE (InterfaceExists ("qtest1"));
 }
 } // namespace
-
-namespace
-{
-TEST (NetworkSupportTest, OnlyLoopbackAndTestInterfacesCountAsPrivate)
-{
-    struct Case
-    {
-        std::vector<std::string> names;
-        bool isPrivate;
-    };
-    const Case cases[] = {
-        { { "lo" }, true },
-        { { "lo", "qtest0", "qtest1" }, true },
-        { { "lo", "eth0" }, false },
-        { { "lo", "qtest0", "wlan0" }, false },
-        { { "lo0" }, false },
-        { { "docker0", "lo" }, false },
-        { {}, false },
-    };
-    for (const auto& item : cases)
-    {
-        std::string why;
-        EXPECT_EQ (NetworkSandbox::ArePrivate (item.names, why), item.isPrivate) << testing::PrintToString (item.names);
-        EXPECT_EQ (why.empty(), item.isPrivate) << why;
-    }
-    std::string why;
-    NetworkSandbox::ArePrivate ({ "lo", "eth0", "qtest0", "br-1" }, why);
-    EXPECT_NE (why.find ("eth0, br-1"), std::string::npos) << why;
-}
-} // namespace

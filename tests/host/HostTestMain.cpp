@@ -1,6 +1,7 @@
 // The host tests' main: isolates the user folders, starts the framework's GUI side on
 // this thread (which so becomes the message thread), and runs the tests on it.
 
+#include "GuardedTests.h"
 #include "HostTestEnvironment.h"
 #include "HostProcess.h"
 
@@ -34,8 +35,7 @@ bool isolateUserFolders()
     const auto home = pattern;
     const auto data = home + "/share";
 
-    // The plug-in logs only into an app-data folder that exists, and its first lines
-    // come before it creates any folder of its own.
+    // As an account that has used applications before has it.
     if (mkdir (data.c_str(), 0700) != 0)
     {
         std::perror ("host_tests: cannot create the app-data folder");
@@ -79,7 +79,7 @@ bool pumpUntil (const std::function<bool()>& condition, int boundMs)
 
 int main (int argc, char** argv)
 {
-    testing::InitGoogleTest (&argc, argv);
+    InitGoogleTestInPrivateNetwork (&argc, argv);
 
     if (! isolateUserFolders())
         return 1;

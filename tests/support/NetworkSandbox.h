@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 // Guards every test that opens a socket: such a test may run only in a network namespace of
-// its own, where nothing it sends (broadcasts included) can reach a real network.
+// its own, where nothing it sends (broadcasts included) can reach a real network. The test
+// programs' mains refuse to start elsewhere already; this keeps each such test safe on its own.
 class NetworkSandbox
 {
 public:
-    // True only when every interface is "lo" or one of the tests' own, named "qtest...".
-    // Otherwise false, with the interfaces that make it unsafe in `why`.
+    // The rule of NetworkGuard: true only in a private namespace, else false with the reason.
     static bool IsPrivate (std::string& why);
-    // The same rule for a given list of interface names.
-    static bool ArePrivate (const std::vector<std::string>& interfaceNames, std::string& why);
 };
 
 // Fails the current test (and ends it) unless the network is private. Use it first thing

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +143,56 @@ TEST_F (CoreGlobalData, SetFpsKeepsTheRateWithinOneToThousand)
         EXPECT_EQ (fresh.fps.load(), c.fps);
         EXPECT_EQ (fresh.frameIntervalMs.load(), c.interval);
         EXPECT_EQ (fresh.fpsChanged.load(), c.accepted);
+    }
+}
+
+TEST_F (CoreGlobalData, SetKnobResolutionTakesOnlyNumbersFromZeroToThousand)
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float requested;
+        bool accepted;
+    } cases[] = {
+        { 0.0f, true },     { 1.0f, true },    { 250.5f, true },    { 1000.0f, true },    { -0.5f, false },
+        { 1000.5f, false }, { 1.0e9f, false }, { infinity, false }, { -infinity, false }, { std::nanf (""), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requested);
+        data.isMaster = true;
+        data.knobResolution = 7.0f;
+        const auto file = folders.InstanceFolder ("1").getChildFile ("GuiSettings.txt");
+        file.deleteFile();
+
+        EXPECT_EQ (data.SetKnobResolution (c.requested), c.accepted);
+        EXPECT_FLOAT_EQ (data.knobResolution.load(), c.accepted ? c.requested : 7.0f);
+        EXPECT_EQ (file.exists(), c.accepted) << "only a value taken is saved";
+    }
+}
+
+TEST_F (CoreGlobalData, SettingsTextHoldsAReadableKnobResolutionWhateverTheFloat)
+{
+    // The atomic is public: whatever it holds, the file gets a whole number that the
+    // loader takes back, never the result of an undefined conversion.
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float inMemory;
+        const char* written;
+    } cases[] = {
+        { 0.001f, "0" },     { 250.9f, "250" },    { 1000.0f, "1000" }, { -5.0f, "0" },
+        { 1.0e10f, "1000" }, { infinity, "1000" }, { -infinity, "0" },  { std::nanf (""), "0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.inMemory);
+        data.knobResolution = c.inMemory;
+        EXPECT_NE (data.GuiSettingsText().find (std::string ("\r\nKnob Resolution = ") + c.written + ";\r\n"),
+                   std::string::npos)
+            << data.GuiSettingsText();
     }
 }
 

@@ -66,6 +66,22 @@ TEST_F (CoreLog, ModuleTextNamesTheFolderBesideTheProduct)
     EXPECT_FALSE (LogFile().exists());
 }
 
+TEST_F (CoreLog, MissingAppDataFolderIsCreatedWithItsParents)
+{
+    // A new account: not even the local application-data folder exists before the
+    // plug-in saves its first settings file.
+    const auto newAccount = folders.root.getChildFile ("NewAccount");
+    const auto appData = newAccount.getChildFile (".local").getChildFile ("share");
+    UserFolders::OverrideForTests (appData, folders.documents);
+
+    WriteLog (100, "first line", "F.cpp", 1, product);
+
+    EXPECT_EQ (ReadBytes (appData.getChildFile ("Harvelt Audio Werkhaus")
+                              .getChildFile (juce::String (product))
+                              .getChildFile ("01-01-2026.txt")),
+               "100:::first line:::F.cpp:::1:::\r\n");
+}
+
 TEST_F (CoreLog, FileNameStaysThatOfTheFirstDay)
 {
     // The fixture fixed the name as if the process had first logged on 1 January;

@@ -110,6 +110,8 @@ TEST (PresetFileParse, FindsTheRootDocumentFromTheSecondCharacterOn)
         { "\"<Root>\" in another case", declaration + "<ROOT><Knob0>0.37</Knob0></ROOT>", nullptr },
         { "\"<Root>\" with an attribute", declaration + "<Root a=\"1\"><Knob0>0.37</Knob0></Root>", nullptr },
         { "not XML after \"<Root>\"", declaration + "<Root><Knob0 0.37</Root>", nullptr },
+        // The framework's parser reads the overlong form as "1".
+        { "text that is not UTF-8", declaration + "<Root><Knob0>0.37\xc0\xb1</Knob0></Root>", nullptr },
     };
 
     for (const auto& c : cases)

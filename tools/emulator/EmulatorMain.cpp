@@ -3,6 +3,7 @@
 // panels at the given times.
 
 #include "DeviceEmulator.h"
+#include "NetworkGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -211,6 +212,8 @@ int main (int argc, char** argv)
         PrintUsage();
         return 2;
     }
+    // The devices answer discovery greetings and send state messages.
+    NetworkGuard::ExitUnlessPrivate (argv[0]);
 
     struct sigaction action
     {

@@ -5,6 +5,7 @@
 #include "PluginLoader.h"
 #include "PluginReport.h"
 #include "HostProcess.h"
+#include "NetworkGuard.h"
 #include "ParameterWatch.h"
 
 #include <juce_events/juce_events.h>
@@ -92,7 +93,8 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
     {
         const auto& arg = args[i];
 
-        const auto takeNumber = [&] (double& value, double minimum) {
+        const auto takeNumber = [&] (double& value, double minimum)
+        {
             if (i + 1 >= args.size())
             {
                 error = arg + " needs a value";
@@ -370,6 +372,9 @@ int main (int argc, char* argv[])
         printUsage (std::cerr);
         return exitUsage;
     }
+
+    // The plug-in's first instance searches every network adapter for its device.
+    NetworkGuard::ExitUnlessPrivate (argv[0]);
 
     quell::host::prepareHostProcess();
 

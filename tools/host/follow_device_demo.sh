@@ -18,18 +18,6 @@ host=$1
 emulator=$2
 plugin=$3
 
-# The plug-in's master instance scans every network adapter for devices.
-# /proc/net/dev lists this namespace's interfaces (sysfs may show another's).
-for interface in $(tail -n +3 /proc/net/dev | cut -d: -f1); do
-    case "$interface" in
-        lo | qtest*) ;;
-        *)
-            echo "refusing to run outside a private network namespace (found $interface)" >&2
-            exit 2
-            ;;
-    esac
-done
-
 if [ -z "${XDG_DATA_HOME:-}" ]; then
     echo "XDG_DATA_HOME must point at a scratch folder" >&2
     exit 2
@@ -70,8 +58,12 @@ emulator_pid=$!
 for _ in $(seq 100); do
     grep -q "^device $serial" "$out/device.txt" 2>/dev/null && break
     if ! kill -0 "$emulator_pid" 2>/dev/null; then
+        # Both programs refuse to start outside a private network namespace (exit code 2).
+        wait "$emulator_pid"
+        code=$?
+        emulator_pid=""
         echo "The device emulator did not start" >&2
-        exit 1
+        exit "$code"
     fi
     sleep 0.05
 done
