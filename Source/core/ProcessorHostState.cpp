@@ -25,6 +25,7 @@
 #include "editor/Knob.h"
 #include "editor/MyImageButton.h"
 #include "editor/QuellmarindovastrelEditor.h"
+#include "presets/HostStateBlob.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetReplaceQuestion.h"
 #include "core/ProcessorKnobs.h"
@@ -73,18 +74,8 @@ void QuellmarindovastrelProcessor::getStateInformation (juce::MemoryBlock& destD
 
 void QuellmarindovastrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    // A blob shorter than the text length in its own header was cut off. The framework
-    // would parse what is left, and its lenient parser takes a text cut off inside a tag
-    // ("<Root><Knob0>0.5</K") as a whole document: a part of a state would be applied.
-    if (sizeInBytes >= 8)
-        if (const auto declared = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-            static_cast<juce::int64> (declared) > static_cast<juce::int64> (sizeInBytes) - 8)
-            return;
-
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    // A cut-off blob, or text the framework's XML reader mishandles, restores nothing.
+    const auto root = HostStateBlob::Parse (data, sizeInBytes);
 
     if (root == nullptr)
         return;
