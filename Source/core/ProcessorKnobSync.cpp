@@ -109,10 +109,15 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
         publishedKnobValues[index] = shown;
     }
 
-    std::string reply;
-    if (tcpip->GetSite ("/balance", true, &reply) == TCPIP::success)
-        if (const auto balance = DeviceProtocol::BalanceFromReply (reply))
-            globalData->balance = *balance;
+    // A request: not on the message thread.
+    deviceJobs.Post (DeviceJobs::Kind::balanceRead,
+                     [this]
+                     {
+                         std::string reply;
+                         if (tcpip->GetSite ("/balance", true, &reply) == TCPIP::success)
+                             if (const auto balance = DeviceProtocol::BalanceFromReply (reply))
+                                 globalData->balance = *balance;
+                     });
 
     globalData->autoGain = DeviceSwitches::AutoGainFromDevice (table, true);
     globalData->autoGainChanged = true;
@@ -383,14 +388,15 @@ void QuellmarindovastrelProcessor::BuildAndSendKnobRequest (const std::vector<in
         pendingKnobRequest = request;
         sendRateLimit.MarkSent();
         globalData->lastSendTimeMs = GlobalData::SteadyNowMs();
-        sendQueue.Push (request);
+        sendQueue.Push (pairs);
     }
 
     fullSyncPending = false;
     globalData->knobSendBusy = false;
 }
 
-void QuellmarindovastrelProcessor::SendNow (const std::string& request) { tcpip->GetSite (request, true); }
+// On the send worker, in order with the knob requests: the message thread never waits for the device.
+void QuellmarindovastrelProcessor::SendNow (const std::string& request) { sendQueue.Push (request); }
 
 void QuellmarindovastrelProcessor::SendAllKnobs()
 {
@@ -450,8 +456,9 @@ void QuellmarindovastrelProcessor::SendAllKnobs()
     pendingKnobRequest = request;
     fullSyncPending = false;
 
+    // Behind the knob requests built before it, so the device sees them in order.
     if (! request.empty())
-        SendNow (request);
+        sendQueue.Push (pairs);
 
     globalData->knobSendBusy = false;
 }

@@ -29,6 +29,8 @@
 #include "presets/PresetReplaceQuestion.h"
 #include "core/ProcessorKnobs.h"
 
+#include <utility>
+
 using namespace ProcessorKnobs;
 
 void QuellmarindovastrelProcessor::timerCallback()
@@ -71,61 +73,89 @@ void QuellmarindovastrelProcessor::TimerPass()
     const bool deviceInfoCurrent = RefreshDeviceInfo();
     sendQueue.Pump();
 
-    bool findStep = true;
-
-    if (deviceInfoCurrent && globalData->deviceConnected.load())
-    {
-        if (fullSyncPending.load())
-        {
-            if (TakeReceive())
-            {
-                ReceiveDeviceMessage();
-                StoreKnobValues();
-                SendAllKnobs();
-                receiveBusy = false;
-            }
-            CheckerStep();
-        }
-
-        if (deviceMessageSeen.load())
-        {
-            findStep = false;
-
-            if (! receiveBusy.load() && knobsCreated.load() && ! fullSyncPending.load())
-            {
-                RequestDevicePort();
-                receiveBusy = true;
-                StoreKnobValues();
-                SendChangedKnobs();
-
-                if (! receiveWorker.Start ([this] { delegatorReceive(); }))
-                    receiveBusy = false;
-            }
-        }
-        else
-        {
-            if (! fullSyncPending.load())
-            {
-                RequestDevicePort();
-
-                if (TakeReceive())
-                {
-                    ReceiveDeviceMessage();
-                    receiveBusy = false;
-                }
-                CreateTheKnobs();
-                LoadKnobsFromDevice();
-            }
-            CheckerStep();
-        }
-    }
-
-    if (deviceInfoCurrent && findStep && ! deviceMessageSeen.load())
-        StartFindDevice();
+    // The steps below see the effects of a refresh or a full synchronisation only once it
+    // has run on the device-jobs worker; meanwhile they wait, and nothing touches the knob
+    // values that a full synchronisation reads.
+    if (deviceInfoCurrent && ! deviceJobs.IsBusy (DeviceJobs::Kind::fullSync))
+        DeviceSteps();
 
     CreateTheKnobs();
     PublishKnobValues();
     timerBusy = false;
+}
+
+void QuellmarindovastrelProcessor::DeviceSteps()
+{
+    bool findStep = true;
+
+    if (globalData->deviceConnected.load())
+    {
+        if (fullSyncPending.load())
+        {
+            if (TakeReceive())
+                StartFullSync();
+            CheckerStep();
+        }
+
+        if (fullSyncPending.load() || deviceJobs.IsBusy (DeviceJobs::Kind::fullSync))
+            findStep = false;
+        else if (deviceMessageSeen.load())
+        {
+            findStep = false;
+
+            if (! receiveBusy.load() && knobsCreated.load())
+            {
+                // The first message came in on the receive worker after the last load: the
+                // knobs take that table before anything is sent.
+                if (std::exchange (loadAfterFirstMessage, false))
+                    LoadKnobsFromDevice();
+
+                RequestDevicePort();
+                receiveBusy = true;
+                StoreKnobValues();
+                SendChangedKnobs();
+                StartReceive();
+            }
+        }
+        else
+        {
+            RequestDevicePort();
+
+            if (TakeReceive())
+                StartReceive();
+
+            CreateTheKnobs();
+            LoadKnobsFromDevice();
+            loadAfterFirstMessage = true;
+            CheckerStep();
+        }
+    }
+
+    if (findStep && ! deviceMessageSeen.load())
+        StartFindDevice();
+}
+
+void QuellmarindovastrelProcessor::StartReceive()
+{
+    if (! receiveWorker.Start ([this] { delegatorReceive(); }))
+        receiveBusy = false;
+}
+
+void QuellmarindovastrelProcessor::StartFullSync()
+{
+    // The sliders are read here, on the message thread; the receive and the request run on
+    // the device-jobs worker, which holds the receive until it is done.
+    StoreKnobValues();
+
+    const bool posted = deviceJobs.Post (DeviceJobs::Kind::fullSync,
+                                         [this]
+                                         {
+                                             ReceiveDeviceMessage();
+                                             SendAllKnobs();
+                                             receiveBusy = false;
+                                         });
+    if (! posted)
+        receiveBusy = false;
 }
 
 bool QuellmarindovastrelProcessor::TakeReceive() noexcept { return ! receiveBusy.exchange (true); }

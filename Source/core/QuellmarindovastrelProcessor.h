@@ -189,6 +189,9 @@ private:
     static juce::Image DecodeButtonImage (const char* data, int size);
 
     void TimerPass();
+    void DeviceSteps();
+    void StartReceive();
+    void StartFullSync();
     void CheckerStep();
     void StartFindDevice();
     bool TakeReceive() noexcept;
@@ -248,6 +251,8 @@ private:
     int sendQueueCount = 0;
     int inputRefreshCountdown = 0;
     int imageButtonHold = 0;
+    // Set by a pass that loaded the table before the first message came in on the worker.
+    bool loadAfterFirstMessage = false;
 
     // Each instance follows its own device's mode.
     int lastModeSeen = 0;

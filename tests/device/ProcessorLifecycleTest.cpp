@@ -14,6 +14,7 @@
 
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
+#include "device/InstanceMailbox.h"
 #include "presets/KnobDocument.h"
 #include "presets/PresetFile.h"
 #include "support/NetworkSandbox.h"
@@ -54,9 +55,11 @@ protected:
 
     // Everything a destroyed instance hands to the message thread is released there, and
     // every worker it had has ended.
-    bool Settles (int threadsBefore)
+    bool Settles (int threadsBefore, int liveInstances)
     {
-        return MessagePump::PumpMessagesUntil ([&] { return threadCount() <= threadsBefore; }, 20000);
+        return MessagePump::PumpMessagesUntil (
+            [&] { return InstanceMailbox::Get().GetLiveCount() == liveInstances && threadCount() <= threadsBefore; },
+            20000);
     }
 
     juce::File WritePreset (double value) const
@@ -87,7 +90,7 @@ TEST_F (ProcessorLifecycle, CreatedAndDestroyedOnAHostThreadWhileTheMessageThrea
         std::thread ([&] { processor.reset(); }).join();
     }
 
-    EXPECT_TRUE (Settles (threadsBefore)) << threadNames() << "; " << threadsBefore << " before";
+    EXPECT_TRUE (Settles (threadsBefore, 0)) << threadNames() << "; " << threadsBefore << " before";
 }
 
 // A restore and a preset import under way, the message thread running the timers of this
@@ -138,7 +141,7 @@ TEST_F (ProcessorLifecycle, TwoHundredRoundsOfHostThreadCreateAndDestroyBesideRu
 
     host.join();
     EXPECT_EQ (rounds.load(), 200);
-    EXPECT_TRUE (Settles (threadsBefore)) << threadNames() << "; " << threadsBefore << " before";
+    EXPECT_TRUE (Settles (threadsBefore, 2)) << threadNames() << "; " << threadsBefore << " before";
 
     // The instances that ran beside them still work.
     EXPECT_TRUE (first->KnobsCreated());

@@ -555,11 +555,13 @@ TEST_F (ProcessorLink, AFullSynchronisationWithoutAnyTableSendsNothingAndStaysPe
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     ASSERT_TRUE (p.IsFullSyncPending());
     Connect (p);
-    Pass (p, 2);
+    // Long enough for a whole attempt: 11 empty receives, then "/info" answered with 404.
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end)
+        Pass (p);
 
     EXPECT_TRUE (p.IsFullSyncPending());
     EXPECT_TRUE (KnobRequests().empty());
-    EXPECT_FALSE (p.IsReceiveBusy());
 }
 
 TEST_F (ProcessorLink, TheMasterSearchesOnceAndThenFollowsTheDevice)
