@@ -93,6 +93,8 @@ public:
     const GlobalSettings& GetGlobalSettings() const noexcept { return *globalSettings; }
     // Tests only: to point the discovery at a test network.
     Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }
+    // Tests only: to give the device requests other time limits.
+    TCPIP& GetTcpipForTests() const noexcept { return *tcpip; }
 
     // One timer pass; the processor's 40 ms timer calls it on the message thread.
     virtual void timerCallback();

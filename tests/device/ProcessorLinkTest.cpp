@@ -14,6 +14,7 @@
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "core/SafeAndLoad.h"
+#include "device/TCPIP.h"
 #include "core/SendRateLimit.h"
 #include "editor/Knob.h"
 #include "emulator/DeviceEmulator.h"
@@ -600,5 +601,57 @@ TEST_F (ProcessorLink, BrightnessAndBalanceGoOutAtOnceAndTheBrightnessFollowsThe
     ASSERT_TRUE (PassUntil (p, [&] { return device->GetBalance() == -0.25f; }));
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?7/55" }));
     EXPECT_EQ (device->GetControl (7).value, 55);
+}
+// A unit powered off mid-session: it keeps its address but answers nothing. With time
+// limits of a minute, a pass that waited for the device on the message thread would take
+// a minute; none may, whatever the instance is asked to do meanwhile, and destroying it
+// does not wait for a request either.
+TEST_F (ProcessorLink, ABlackholedDeviceNeverHoldsUpThePassesOrTheDestruction)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    TCPIP::TimeLimits minute;
+    minute.connectMs = minute.sendMs = minute.receiveMs = minute.wholeReplyMs = minute.reachabilityMs = 60000;
+    p.GetTcpipForTests().SetTimeLimits (minute);
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    device->SetStateFault (emulator::StateFault::silence);
+    device->SetHttpFault (emulator::HttpFault::acceptNeverAnswer);
+
+    const auto passEndsSoon = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        p.timerCallback();
+        return std::chrono::steady_clock::now() - start < 10s;
+    };
+
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass)
+    {
+        // Everything that asks the device something: host changes, brightness and balance,
+        // a device-information refresh and a host restore with its full synchronisation.
+        p.setParameter (3, pass % 2 == 0 ? 0.25f : 0.75f);
+        if (pass == 5)
+            data.deviceInfoRefreshRequest = true;
+        if (pass == 10)
+        {
+            data.brightness = 40.0f;
+            data.brightnessChanged = true;
+            data.balanceChanged = true;
+        }
+        if (pass == 15)
+            p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        ASSERT_TRUE (passEndsSoon()) << "pass " << pass << " waited for the device";
+        std::this_thread::sleep_for (40ms);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    processors.clear();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, 10s) << "the destruction waited for a request";
 }
 } // namespace
