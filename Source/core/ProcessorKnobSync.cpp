@@ -377,7 +377,12 @@ void QuellmarindovastrelProcessor::BuildAndSendKnobRequest (const std::vector<in
             pairs.push_back ({ *control, *mapped });
         }
 
-        lastSentValues[index] = knobValues[index];
+        // A host value between the slider's hundredths goes out as it is; the slider shows
+        // it rounded, and that is what the next pass reads back. Counted as sent, the
+        // rounded copy is not sent after it and does not move the device off the host's value.
+        lastSentValues[index] = hostChangeUnsent[index] && knobs[index] != nullptr
+                                    ? static_cast<float> (knobs[index]->getValue())
+                                    : knobValues[index];
         hostChangeUnsent[index] = false;
     }
 

@@ -208,6 +208,19 @@ TEST_F (ProcessorLink, HostChangesReachTheDeviceAsKnobRequestsAtMostOneEvery100m
     EXPECT_EQ (device->GetControl (18).value, 10);
 }
 
+// A host value between the slider's hundredths goes to the device as it is, once: the
+// slider's rounded copy of it must not follow it as a change of its own.
+TEST_F (ProcessorLink, AHostValueBetweenTheSlidersStepsIsSentOnceAsItIs)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    p.setParameter (3, 0.123f);
+    ASSERT_TRUE (SettleAfter (p, 1));
+    Pass (p, 10);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/-15.08" }));
+}
+
 TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSentLater)
 {
     auto& p = MakeProcessor();
