@@ -39,6 +39,16 @@ void Broadcast::SetAdapterSource (AdapterSource source)
 
 int Broadcast::BroadcastToAllInterfaces()
 {
+    Results ignored;
+    return BroadcastToAllInterfaces (ignored);
+}
+
+int Broadcast::BroadcastToAllInterfaces (Results& found)
+{
+    // A run that never had its turn found nothing.
+    found = GetResults();
+    found.count = 0;
+
     log (1, "Start Broadcast To All Interfaces", __LINE__);
     if (globalData != nullptr)
         globalData->broadcastRunning = true;
@@ -61,6 +71,9 @@ int Broadcast::BroadcastToAllInterfaces()
                 break;
             runPass (DiscoveryReply::BroadcastAddressOf (adapter.address, adapter.netmask, adapter.hasBroadcast));
         }
+
+        // Still under the turn: the next run would start by clearing the count.
+        found = GetResults();
     }
 
     log (1, "Ended Broadcast To All Interfaces", __LINE__);

@@ -70,6 +70,9 @@ public:
     // One discovery run over every adapter; always 1. Runs of all instances in the
     // process take turns.
     int BroadcastToAllInterfaces();
+    // The same, with a copy of what this run found, taken before the next run may start:
+    // GetResults afterwards may already show a later run.
+    int BroadcastToAllInterfaces (Results& found);
 
     // One discovery pass towards one broadcast address (host byte order); one of the
     // pass results above.
