@@ -69,7 +69,11 @@ int Broadcast::BroadcastToAllInterfaces (Results& found)
         {
             if (quitRequested())
                 break;
-            runPass (DiscoveryReply::BroadcastAddressOf (adapter.address, adapter.netmask, adapter.hasBroadcast));
+            // A unit that answers a broadcast from another network could not be reached by
+            // its address anyway.
+            runPass (DiscoveryReply::BroadcastAddressOf (adapter.address, adapter.netmask, adapter.hasBroadcast),
+                     [adapter] (std::uint32_t sender)
+                     { return DiscoveryReply::InNetworkOf (adapter.address, adapter.netmask, sender); });
         }
 
         // Still under the turn: the next run would start by clearing the count.
@@ -88,7 +92,7 @@ int Broadcast::BroadcastOnInterface (std::uint32_t broadcastAddress)
     if (! waitForTurn (turn))
         return GetFoundCount() > 0 ? passFound : passNoDevice;
 
-    return runPass (broadcastAddress);
+    return runPass (broadcastAddress, nullptr);
 }
 
 bool Broadcast::waitForTurn (std::unique_lock<std::timed_mutex>& turn) const
@@ -99,7 +103,7 @@ bool Broadcast::waitForTurn (std::unique_lock<std::timed_mutex>& turn) const
     return true;
 }
 
-int Broadcast::runPass (std::uint32_t broadcastAddress)
+int Broadcast::runPass (std::uint32_t broadcastAddress, const SenderFilter& senderFilter)
 {
     UdpSocket socket;
     // The receive time-out only guards against a datagram that was announced but
@@ -139,7 +143,7 @@ int Broadcast::runPass (std::uint32_t broadcastAddress)
             continue;
 
         quietEnd = Clock::now() + std::chrono::milliseconds (replyQuietMs);
-        if (datagram.status == UdpSocket::ReceiveStatus::ok)
+        if (datagram.status == UdpSocket::ReceiveStatus::ok && (! senderFilter || senderFilter (datagram.sender)))
             acceptReply (datagram.bytes, datagram.sender);
     }
 

@@ -68,7 +68,7 @@ public:
     void SetPassDeadlineForTests (int milliseconds) { passDeadlineMs = milliseconds; }
 
     // One discovery run over every adapter; always 1. Runs of all instances in the
-    // process take turns.
+    // process take turns. A reply counts only from the adapter's own network.
     int BroadcastToAllInterfaces();
     // The same, with a copy of what this run found, taken before the next run may start:
     // GetResults afterwards may already show a later run.
@@ -91,7 +91,9 @@ public:
 private:
     // False when the quit flag rose while another run had the turn.
     bool waitForTurn (std::unique_lock<std::timed_mutex>& turn) const;
-    int runPass (std::uint32_t broadcastAddress);
+    // Replies count only from senders for which the filter holds.
+    using SenderFilter = std::function<bool (std::uint32_t sender)>;
+    int runPass (std::uint32_t broadcastAddress, const SenderFilter& senderFilter);
     bool bindDiscoveryPort (UdpSocket& socket);
     void acceptReply (const std::string& datagram, std::uint32_t sender);
     bool quitRequested() const;

@@ -1,11 +1,17 @@
 #include "device/DiscoveryReply.h"
 
+#include <JuceHeader.h>
+
 namespace DiscoveryReply
 {
 std::string TextOf (const std::string& datagram) { return datagram.substr (0, datagram.find ('\0')); }
 
 std::optional<std::string> SerialOf (const std::string& replyText, const std::string& shortName)
 {
+    // The serial becomes a text of the framework, which takes only valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (replyText.data(), static_cast<int> (replyText.size())))
+        return std::nullopt;
+
     const auto colon = replyText.find (':');
     if (colon == std::string::npos || shortName.empty())
         return std::nullopt;
@@ -25,6 +31,11 @@ std::uint32_t BroadcastAddressOf (std::uint32_t address, std::uint32_t netmask, 
 {
     const auto network = address & netmask;
     return hasBroadcast ? (network | ~netmask) : network;
+}
+
+bool InNetworkOf (std::uint32_t adapterAddress, std::uint32_t netmask, std::uint32_t address)
+{
+    return (address & netmask) == (adapterAddress & netmask);
 }
 
 std::string DottedText (std::uint32_t address)
