@@ -27,8 +27,15 @@ std::timed_mutex& discoveryTurn()
 } // namespace
 
 Broadcast::Broadcast (const std::string& shortName, GlobalData* data)
-    : globalData (data), deviceShortName (shortName), adapterSource (&NetworkAdapters::ListIPv4)
+    : globalData (data), deviceShortName (shortName), adapterSource (&NetworkAdapters::ListIPv4),
+      inbox ([data] { return data != nullptr ? data->GetDeviceIp() : std::string(); })
 {
+}
+
+Broadcast::~Broadcast()
+{
+    const std::lock_guard<std::mutex> lock (listenLock);
+    listening.reset();
 }
 
 void Broadcast::SetAdapterSource (AdapterSource source)
@@ -209,25 +216,25 @@ void Broadcast::acceptReply (const std::string& datagram, std::uint32_t sender)
 
 std::string Broadcast::ReceiveDeviceMessage (std::string /*deviceIp*/)
 {
-    if (globalData == nullptr)
+    if (globalData == nullptr || ! listenOn (globalData->devicePort.load()))
         return {};
 
-    const int port = globalData->devicePort.load();
-    if (port <= 0 || port > 65535)
-        return {};
+    return inbox.Take (std::chrono::milliseconds (messageWaitMs), [this] { return quitRequested(); }).value_or ("");
+}
 
-    UdpSocket socket;
-    if (! socket.SetReceiveTimeout (messageWaitMs) || socket.Bind (port) != UdpSocket::BindResult::ok)
-        return {};
+bool Broadcast::listenOn (int port)
+{
+    const std::lock_guard<std::mutex> lock (listenLock);
+    if (listening != nullptr && listening->Port() == port)
+        return true;
 
-    const auto datagram = socket.Receive (maxMessageBytes);
-    if (datagram.status != UdpSocket::ReceiveStatus::ok)
-        return {};
+    // What came on the old port is of no use on the new one.
+    listening.reset();
+    inbox.Clear();
 
-    if (DiscoveryReply::DottedText (datagram.sender) != globalData->GetDeviceIp())
-        return {};
-
-    return DiscoveryReply::TextOf (datagram.bytes);
+    // A port held elsewhere is tried again on the next receive.
+    listening = StatePortListeners::Shared().Listen (port, inbox);
+    return listening != nullptr;
 }
 
 int Broadcast::GetFoundCount() const
