@@ -27,8 +27,15 @@ std::timed_mutex& discoveryTurn()
 } // namespace
 
 Broadcast::Broadcast (const std::string& shortName, GlobalData* data)
-    : globalData (data), deviceShortName (shortName), adapterSource (&NetworkAdapters::ListIPv4)
+    : globalData (data), deviceShortName (shortName), adapterSource (&NetworkAdapters::ListIPv4),
+      inbox ([data] { return data != nullptr ? data->GetDeviceIp() : std::string(); })
 {
+}
+
+Broadcast::~Broadcast()
+{
+    const std::lock_guard<std::mutex> lock (listenLock);
+    listening.reset();
 }
 
 void Broadcast::SetAdapterSource (AdapterSource source)
@@ -39,6 +46,16 @@ void Broadcast::SetAdapterSource (AdapterSource source)
 
 int Broadcast::BroadcastToAllInterfaces()
 {
+    Results ignored;
+    return BroadcastToAllInterfaces (ignored);
+}
+
+int Broadcast::BroadcastToAllInterfaces (Results& found)
+{
+    // A run that never had its turn found nothing.
+    found = GetResults();
+    found.count = 0;
+
     log (1, "Start Broadcast To All Interfaces", __LINE__);
     if (globalData != nullptr)
         globalData->broadcastRunning = true;
@@ -59,8 +76,15 @@ int Broadcast::BroadcastToAllInterfaces()
         {
             if (quitRequested())
                 break;
-            runPass (DiscoveryReply::BroadcastAddressOf (adapter.address, adapter.netmask, adapter.hasBroadcast));
+            // A unit that answers a broadcast from another network could not be reached by
+            // its address anyway.
+            runPass (DiscoveryReply::BroadcastAddressOf (adapter.address, adapter.netmask, adapter.hasBroadcast),
+                     [adapter] (std::uint32_t sender)
+                     { return DiscoveryReply::InNetworkOf (adapter.address, adapter.netmask, sender); });
         }
+
+        // Still under the turn: the next run would start by clearing the count.
+        found = GetResults();
     }
 
     log (1, "Ended Broadcast To All Interfaces", __LINE__);
@@ -75,7 +99,7 @@ int Broadcast::BroadcastOnInterface (std::uint32_t broadcastAddress)
     if (! waitForTurn (turn))
         return GetFoundCount() > 0 ? passFound : passNoDevice;
 
-    return runPass (broadcastAddress);
+    return runPass (broadcastAddress, nullptr);
 }
 
 bool Broadcast::waitForTurn (std::unique_lock<std::timed_mutex>& turn) const
@@ -86,7 +110,7 @@ bool Broadcast::waitForTurn (std::unique_lock<std::timed_mutex>& turn) const
     return true;
 }
 
-int Broadcast::runPass (std::uint32_t broadcastAddress)
+int Broadcast::runPass (std::uint32_t broadcastAddress, const SenderFilter& senderFilter)
 {
     UdpSocket socket;
     // The receive time-out only guards against a datagram that was announced but
@@ -126,7 +150,7 @@ int Broadcast::runPass (std::uint32_t broadcastAddress)
             continue;
 
         quietEnd = Clock::now() + std::chrono::milliseconds (replyQuietMs);
-        if (datagram.status == UdpSocket::ReceiveStatus::ok)
+        if (datagram.status == UdpSocket::ReceiveStatus::ok && (! senderFilter || senderFilter (datagram.sender)))
             acceptReply (datagram.bytes, datagram.sender);
     }
 
@@ -192,25 +216,25 @@ void Broadcast::acceptReply (const std::string& datagram, std::uint32_t sender)
 
 std::string Broadcast::ReceiveDeviceMessage (std::string /*deviceIp*/)
 {
-    if (globalData == nullptr)
+    if (globalData == nullptr || ! listenOn (globalData->devicePort.load()))
         return {};
 
-    const int port = globalData->devicePort.load();
-    if (port <= 0 || port > 65535)
-        return {};
+    return inbox.Take (std::chrono::milliseconds (messageWaitMs), [this] { return quitRequested(); }).value_or ("");
+}
 
-    UdpSocket socket;
-    if (! socket.SetReceiveTimeout (messageWaitMs) || socket.Bind (port) != UdpSocket::BindResult::ok)
-        return {};
+bool Broadcast::listenOn (int port)
+{
+    const std::lock_guard<std::mutex> lock (listenLock);
+    if (listening != nullptr && listening->Port() == port)
+        return true;
 
-    const auto datagram = socket.Receive (maxMessageBytes);
-    if (datagram.status != UdpSocket::ReceiveStatus::ok)
-        return {};
+    // What came on the old port is of no use on the new one.
+    listening.reset();
+    inbox.Clear();
 
-    if (DiscoveryReply::DottedText (datagram.sender) != globalData->GetDeviceIp())
-        return {};
-
-    return DiscoveryReply::TextOf (datagram.bytes);
+    // A port held elsewhere is tried again on the next receive.
+    listening = StatePortListeners::Shared().Listen (port, inbox);
+    return listening != nullptr;
 }
 
 int Broadcast::GetFoundCount() const

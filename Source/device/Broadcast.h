@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "device/DeviceMessageInbox.h"
+#include "device/StatePortListeners.h"
 #include "platform/NetworkAdapters.h"
 
 class GlobalData;
@@ -21,6 +24,9 @@ class UdpSocket;
 //
 // The results of the last discovery run are read by other threads while a run
 // writes them, so they are only handed out as copies.
+//
+// The state port stays open from the first receive until the object goes or the
+// device names another port; the instances of the process share one socket per port.
 class Broadcast
 {
 public:
@@ -61,6 +67,7 @@ public:
     };
 
     Broadcast (const std::string& deviceShortName, GlobalData* globalData);
+    ~Broadcast();
 
     // Tests give a fixed adapter list; the default asks the system.
     void SetAdapterSource (AdapterSource source);
@@ -68,15 +75,20 @@ public:
     void SetPassDeadlineForTests (int milliseconds) { passDeadlineMs = milliseconds; }
 
     // One discovery run over every adapter; always 1. Runs of all instances in the
-    // process take turns.
+    // process take turns. A reply counts only from the adapter's own network.
     int BroadcastToAllInterfaces();
+    // The same, with a copy of what this run found, taken before the next run may start:
+    // GetResults afterwards may already show a later run.
+    int BroadcastToAllInterfaces (Results& found);
 
     // One discovery pass towards one broadcast address (host byte order); one of the
     // pass results above.
     int BroadcastOnInterface (std::uint32_t broadcastAddress);
 
-    // One state message from the connected device, or an empty text. The argument is
-    // not used: the sender is checked against the device address in GlobalData.
+    // One state message from the connected device, or an empty text after 50 ms or
+    // once the quit flag is up. Listens on GlobalData::devicePort from the first call on.
+    // The argument is not used: the sender is checked against the device address in
+    // GlobalData.
     std::string ReceiveDeviceMessage (std::string deviceIp);
 
     int GetFoundCount() const;
@@ -88,9 +100,12 @@ public:
 private:
     // False when the quit flag rose while another run had the turn.
     bool waitForTurn (std::unique_lock<std::timed_mutex>& turn) const;
-    int runPass (std::uint32_t broadcastAddress);
+    // Replies count only from senders for which the filter holds.
+    using SenderFilter = std::function<bool (std::uint32_t sender)>;
+    int runPass (std::uint32_t broadcastAddress, const SenderFilter& senderFilter);
     bool bindDiscoveryPort (UdpSocket& socket);
     void acceptReply (const std::string& datagram, std::uint32_t sender);
+    bool listenOn (int port);
     bool quitRequested() const;
     bool sleepUnlessQuit (int milliseconds) const;
     void log (int code, const juce::String& text, int line) const;
@@ -102,6 +117,10 @@ private:
     mutable std::mutex stateLock;
     AdapterSource adapterSource;
     Results results;
+
+    DeviceMessageInbox inbox;
+    std::mutex listenLock;
+    std::unique_ptr<StatePortListeners::Subscription> listening;
 
     JUCE_DECLARE_NON_COPYABLE (Broadcast)
 };

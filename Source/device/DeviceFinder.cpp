@@ -144,11 +144,11 @@ int DeviceFinder::LoadAndCheck()
 
 int DeviceFinder::SearchWithBroadcast()
 {
-    broadcast->BroadcastToAllInterfaces();
+    Broadcast::Results results;
+    broadcast->BroadcastToAllInterfaces (results);
     if (QuitRequested())
         return stoppedForQuit;
 
-    const auto results = broadcast->GetResults();
     const auto count = results.count;
 
     if (count == 0)

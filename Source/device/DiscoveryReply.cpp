@@ -8,6 +8,10 @@ std::string TextOf (const std::string& datagram) { return datagram.substr (0, da
 
 std::optional<std::string> SerialOf (const std::string& replyText, const std::string& shortName)
 {
+    // The serial becomes a text of the framework, which takes only well-formed UTF-8.
+    if (! Utf8::IsWellFormed (replyText))
+        return std::nullopt;
+
     const auto colon = replyText.find (':');
     if (colon == std::string::npos || shortName.empty())
         return std::nullopt;
@@ -20,16 +24,18 @@ std::optional<std::string> SerialOf (const std::string& replyText, const std::st
     if (rest.find (shortName) == std::string::npos)
         return std::nullopt;
 
-    auto serial = rest.substr (0, rest.find ('"'));
-    if (! Utf8::IsWellFormed (serial))
-        return std::nullopt;
-    return serial;
+    return rest.substr (0, rest.find ('"'));
 }
 
 std::uint32_t BroadcastAddressOf (std::uint32_t address, std::uint32_t netmask, bool hasBroadcast)
 {
     const auto network = address & netmask;
     return hasBroadcast ? (network | ~netmask) : network;
+}
+
+bool InNetworkOf (std::uint32_t adapterAddress, std::uint32_t netmask, std::uint32_t address)
+{
+    return (address & netmask) == (adapterAddress & netmask);
 }
 
 std::string DottedText (std::uint32_t address)

@@ -72,12 +72,12 @@ void MasterDeviceChecker::delegatorCheck()
 
     if (WaitForDeviceSearch (*globalData))
     {
-        broadcast->BroadcastToAllInterfaces();
+        Broadcast::Results results;
+        broadcast->BroadcastToAllInterfaces (results);
 
         // A run cut short by the quit flag is no picture of the network.
         if (! globalData->pleaseExit.load())
         {
-            const auto results = broadcast->GetResults();
             const auto count = std::clamp (results.count, 0, Broadcast::maxDevices);
 
             std::vector<std::string> foundIps, foundSerials;

@@ -1,5 +1,7 @@
 #include "platform/UdpSocket.h"
 
+#include "platform/WakeEvent.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -91,6 +93,32 @@ int UdpSocket::WaitReadable (int milliseconds)
             return -1;
         return ready == 0 ? 0 : 1;
     }
+}
+
+UdpSocket::WaitResult UdpSocket::WaitReadableOrWoken (const WakeEvent& wake, int milliseconds)
+{
+    if (! IsOpen() || ! wake.IsOpen())
+        return WaitResult::failed;
+
+    pollfd entries[2] {};
+    entries[0].fd = handle;
+    entries[0].events = POLLIN;
+    entries[1].fd = wake.Handle();
+    entries[1].events = POLLIN;
+
+    int ready = 0;
+    do
+        ready = ::poll (entries, 2, milliseconds < 0 ? -1 : milliseconds);
+    while (ready < 0 && errno == EINTR);
+
+    if (ready < 0)
+        return WaitResult::failed;
+    if (ready == 0)
+        return WaitResult::timedOut;
+    if (entries[1].revents != 0)
+        return WaitResult::woken;
+    // A pending socket error also wakes the poll; the next receive takes it off.
+    return (entries[0].revents & POLLNVAL) != 0 ? WaitResult::failed : WaitResult::readable;
 }
 
 UdpSocket::Datagram UdpSocket::Receive (std::size_t maxBytes)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+class WakeEvent;
+
 // One IPv4 UDP socket, closed by its destructor. The framework's datagram socket
 // always allows address re-use (two instances would then share port 4028 and steal
 // each other's replies) and cannot tell a cut datagram from a whole one, so the
@@ -50,6 +52,18 @@ public:
 
     // 1 readable, 0 time-out, -1 error.
     int WaitReadable (int milliseconds);
+
+    enum class WaitResult
+    {
+        readable,
+        woken,
+        timedOut,
+        failed
+    };
+
+    // Waits for a datagram or for the wake event, whichever comes first; a negative
+    // time-out waits for one of them without end. The wake event wins a tie.
+    WaitResult WaitReadableOrWoken (const WakeEvent& wake, int milliseconds);
 
     // Receives one datagram of at most maxBytes; blocks up to the receive time-out.
     Datagram Receive (std::size_t maxBytes);

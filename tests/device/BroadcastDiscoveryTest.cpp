@@ -221,5 +221,29 @@ TEST_F (BroadcastDiscovery, RunsOfTwoInstancesTakeTurns)
     for (const auto& line : LogLines (folders))
         EXPECT_EQ (line.find ("busy"), std::string::npos) << line;
 }
+
+// A device search and a network scan of one instance share the object: the second run
+// starts by clearing the count the moment the first one lets go of its turn.
+TEST_F (BroadcastDiscovery, RacingRunsOfOneInstanceEachKeepTheirOwnResult)
+{
+    StartDevice ("127.0.0.2", "QM00012345");
+    StartDevice ("127.0.0.3", "QM00012346");
+    UseAdapters ({ LoopbackAdapter() });
+
+    Broadcast::Results first, second;
+    auto run = [this] (Broadcast::Results& found) { broadcast.BroadcastToAllInterfaces (found); };
+    std::thread one (run, std::ref (first));
+    std::thread two (run, std::ref (second));
+    one.join();
+    two.join();
+
+    for (const auto* found : { &first, &second })
+    {
+        ASSERT_EQ (found->count, 2);
+        const std::set<std::string> ips { found->ips[1], found->ips[2] };
+        EXPECT_EQ (ips, (std::set<std::string> { "127.0.0.2", "127.0.0.3" }));
+        EXPECT_EQ (found->lastIp, found->ips[2]);
+    }
+}
 } // namespace
 } // namespace broadcast_test

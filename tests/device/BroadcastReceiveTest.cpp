@@ -1,4 +1,4 @@
-#include "BroadcastTestSupport.h"
+#include "BroadcastReceiveSupport.h"
 
 #include "platform/UdpSocket.h"
 
@@ -8,8 +8,6 @@ namespace
 {
 constexpr int statePort = 4100;
 
-// The device sends a state message every 20 ms to 127.0.0.1, so every 50 ms receive
-// window sees one.
 class BroadcastReceive : public BroadcastSocketTest
 {
 protected:
@@ -19,30 +17,14 @@ protected:
         if (HasFatalFailure())
             return;
 
-        emulator::DeviceConfig config;
-        config.address = "127.0.0.2";
-        config.statePort = statePort;
-        config.stateIntervalMs = 20;
-        device = &StartDevice (config);
-        device->SetStateDestination ("127.0.0.1");
-
+        unit.emplace (*this, "127.0.0.2", statePort);
         data.devicePort = statePort;
         data.SetIP ("127.0.0.2");
+        // The first receive opens the port; nothing sent before it can arrive.
+        ASSERT_EQ (broadcast.ReceiveDeviceMessage ("ignored"), "");
     }
 
-    // The first text received within a number of 50 ms windows; empty when all were empty.
-    std::string FirstMessage (int windows = 20)
-    {
-        for (int i = 0; i < windows; ++i)
-        {
-            auto text = broadcast.ReceiveDeviceMessage ("ignored");
-            if (! text.empty())
-                return text;
-        }
-        return {};
-    }
-
-    emulator::DeviceEmulator* device = nullptr;
+    std::optional<QuietUnit> unit;
 };
 
 TEST_F (BroadcastReceive, TakesWholeStateMessagesFromTheDeviceOnly)
@@ -54,7 +36,7 @@ TEST_F (BroadcastReceive, TakesWholeStateMessagesFromTheDeviceOnly)
         StateFault fault;
         std::size_t expectedLength; // 0: nothing received
     } const cases[] = {
-        { "a state message", StateFault::none, device->StateMessage().size() },
+        { "a state message", StateFault::none, unit->Device().StateMessage().size() },
         { "2047 bytes are taken whole", StateFault::largest, 2047 },
         { "2048 bytes are discarded, not cut", StateFault::oversized, 0 },
         { "another sender", StateFault::wrongSender, 0 },
@@ -63,49 +45,59 @@ TEST_F (BroadcastReceive, TakesWholeStateMessagesFromTheDeviceOnly)
 
     for (const auto& c : cases)
     {
-        device->SetStateFault (c.fault);
-        // A message already formed under the previous case may still be on its way: the
-        // second message counted from here was formed under this one.
-        const int changedAt = device->StateMessagesSent();
+        unit->Device().SetStateFault (c.fault);
         if (c.fault == StateFault::silence)
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            unit->Device().SetClip (7);
         else
-            ASSERT_TRUE (Eventually ([&] { return device->StateMessagesSent() >= changedAt + 2; })) << c.what;
+            ASSERT_TRUE (unit->Send (7)) << c.what;
 
-        const int sentBefore = device->StateMessagesSent();
-        const auto text = FirstMessage();
+        const auto text = FirstMessage (broadcast, 4);
         EXPECT_EQ (text.size(), c.expectedLength) << c.what;
         if (c.fault == StateFault::none)
         {
-            EXPECT_EQ (text, device->StateMessage());
+            EXPECT_EQ (text, unit->Device().StateMessage());
         }
-        if (c.fault != StateFault::silence)
-        {
-            EXPECT_TRUE (Eventually ([&] { return device->StateMessagesSent() > sentBefore; }))
-                << c.what << ": the device sent nothing";
-        }
+        EXPECT_TRUE (PendingClips (broadcast).empty()) << c.what;
     }
+}
+
+TEST_F (BroadcastReceive, MessagesWaitForTheirTakeAndOnlyTheNewestAreKept)
+{
+    const int capacity = static_cast<int> (DeviceMessageInbox::capacity);
+    const int sent = capacity + 2;
+    for (int clip = 1; clip <= sent; ++clip)
+        ASSERT_TRUE (unit->Send (clip));
+
+    std::vector<int> newest;
+    for (int clip = sent - capacity + 1; clip <= sent; ++clip)
+        newest.push_back (clip);
+    EXPECT_EQ (PendingClips (broadcast), newest);
 }
 
 TEST_F (BroadcastReceive, AddressThatDiffersAsTextNeverMatches)
 {
-    ASSERT_FALSE (FirstMessage().empty());
+    ASSERT_TRUE (unit->Send (1));
+    ASSERT_EQ (ClipOf (FirstMessage (broadcast)), 1);
 
+    // Also what arrived before the address changed.
+    ASSERT_TRUE (unit->Send (2));
     data.SetIP ("127.0.0.02");
-    EXPECT_EQ (FirstMessage(), "");
+    EXPECT_EQ (FirstMessage (broadcast, 2), "");
+    ASSERT_TRUE (unit->Send (3));
+    EXPECT_EQ (FirstMessage (broadcast, 2), "");
 }
 
-TEST_F (BroadcastReceive, NoPortOrABusyPortGivesNothing)
+TEST_F (BroadcastReceive, NoPortReleasesItAndABusyPortGivesNothing)
 {
-    ASSERT_FALSE (FirstMessage().empty());
-
     data.devicePort = 0;
-    EXPECT_EQ (FirstMessage(), "");
+    EXPECT_EQ (FirstMessage (broadcast, 2), "");
+
+    UdpSocket holder;
+    ASSERT_EQ (holder.Bind (statePort), UdpSocket::BindResult::ok) << "port 0 stops the listening";
 
     data.devicePort = statePort;
-    UdpSocket holder;
-    ASSERT_EQ (holder.Bind (statePort), UdpSocket::BindResult::ok);
-    EXPECT_EQ (FirstMessage(), "");
+    ASSERT_TRUE (unit->Send (1));
+    EXPECT_EQ (FirstMessage (broadcast, 2), "");
 }
 } // namespace
 } // namespace broadcast_test

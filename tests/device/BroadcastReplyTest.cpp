@@ -42,6 +42,11 @@ TEST (BroadcastReply, SerialRuleAcceptsOnlyRepliesNamingTheShortNameAfterTheColo
         { "a serial ending inside a UTF-8 sequence", "SNR:\"QM\xf0\x9f\" QUELLM", std::nullopt },
         { "a serial with a stray continuation byte", "SNR:\"QM\x80\" QUELLM", std::nullopt },
         { "a serial in an overlong form", "SNR:\"QM\xe0\x86\x9f\" QUELLM", std::nullopt },
+        // Octal escapes end after three digits.
+        { "a byte that starts no character", "SNR:\"QM\37712\" QUELLM", std::nullopt },
+        { "a character cut short", "SNR:\"QM\303\" QUELLM", std::nullopt },
+        { "bad UTF-8 before the colon", "\351SNR:\"QM13\" QUELLM", std::nullopt },
+        { "a two-byte character", "SNR:\"QM\303\25114\" QUELLM", "QM\303\25114" },
     };
 
     for (const auto& c : cases)
@@ -53,6 +58,11 @@ TEST (BroadcastReply, ReplyTextEndsAtTheFirstZeroByte)
     EXPECT_EQ (DiscoveryReply::TextOf (std::string ("SNR:\"QM1\"\0 QUELLM", 17)), "SNR:\"QM1\"");
     EXPECT_EQ (DiscoveryReply::TextOf ("SNR:\"QM1\" QUELLM"), "SNR:\"QM1\" QUELLM");
     EXPECT_EQ (DiscoveryReply::TextOf (std::string ("\0QUELLM", 7)), "");
+
+    // What follows a zero byte is no part of the text, bad UTF-8 included.
+    EXPECT_EQ (
+        DiscoveryReply::SerialOf (DiscoveryReply::TextOf (std::string ("SNR:\"QM1\" QUELLM\0\377", 18)), "QUELLM"),
+        "QM1");
 
     // A zero byte that hides the short name makes the reply not count.
     EXPECT_FALSE (
@@ -81,6 +91,28 @@ TEST (BroadcastReply, BroadcastAddressOfAnAdapter)
 
     for (const auto& c : cases)
         EXPECT_EQ (DiscoveryReply::BroadcastAddressOf (c.address, c.netmask, c.hasBroadcast), c.expected) << c.what;
+}
+
+TEST (BroadcastReply, SenderMustBeInTheAdapterNetwork)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t netmask, sender;
+        bool inside;
+    } const cases[] = {
+        { "/24, same network", ip (255, 255, 255, 0), ip (192, 168, 1, 20), true },
+        { "/24, neighbour network", ip (255, 255, 255, 0), ip (192, 168, 2, 20), false },
+        { "/24, the broadcast address", ip (255, 255, 255, 0), ip (192, 168, 1, 255), true },
+        { "/20, last block", ip (255, 255, 240, 0), ip (192, 168, 15, 1), true },
+        { "/20, next block", ip (255, 255, 240, 0), ip (192, 168, 16, 1), false },
+        { "/32, the adapter itself", ip (255, 255, 255, 255), ip (192, 168, 1, 77), true },
+        { "/32, anyone else", ip (255, 255, 255, 255), ip (192, 168, 1, 78), false },
+        { "/0, anyone", 0, ip (10, 0, 0, 1), true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DiscoveryReply::InNetworkOf (ip (192, 168, 1, 77), c.netmask, c.sender), c.inside) << c.what;
 }
 
 TEST (BroadcastReply, DottedTextHasNoLeadingZeros)

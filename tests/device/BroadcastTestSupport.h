@@ -123,6 +123,8 @@ protected:
         TempFoldersTest::TearDown();
     }
 
+public:
+    // Stopped by TearDown.
     emulator::DeviceEmulator& StartDevice (const emulator::DeviceConfig& config)
     {
         devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
@@ -141,6 +143,7 @@ protected:
         return StartDevice (config);
     }
 
+protected:
     void UseAdapters (std::vector<AdapterAddress> adapters)
     {
         broadcast.SetAdapterSource ([adapters] { return adapters; });
