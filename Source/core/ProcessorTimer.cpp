@@ -110,6 +110,11 @@ void QuellmarindovastrelProcessor::DeviceSteps()
                 if (std::exchange (loadAfterFirstMessage, false))
                     LoadKnobsFromDevice();
 
+                // A message that came after the last receive ended counts in this pass, not
+                // only after the next receive: a panel change reaches the host a pass sooner.
+                if (const auto text = broadcast->TakeWaitingDeviceMessage(); ! text.empty())
+                    ParseDeviceMessage (text);
+
                 RequestDevicePort();
                 receiveBusy = true;
                 StoreKnobValues();

@@ -222,6 +222,17 @@ std::string Broadcast::ReceiveDeviceMessage (std::string /*deviceIp*/)
     return inbox.Take (std::chrono::milliseconds (messageWaitMs), [this] { return quitRequested(); }).value_or ("");
 }
 
+std::string Broadcast::TakeWaitingDeviceMessage()
+{
+    {
+        const std::lock_guard<std::mutex> lock (listenLock);
+        if (listening == nullptr || globalData == nullptr || listening->Port() != globalData->devicePort.load())
+            return {};
+    }
+
+    return inbox.Take (std::chrono::milliseconds (0), nullptr).value_or ("");
+}
+
 bool Broadcast::listenOn (int port)
 {
     const std::lock_guard<std::mutex> lock (listenLock);

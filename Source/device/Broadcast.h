@@ -90,6 +90,9 @@ public:
     // The argument is not used: the sender is checked against the device address in
     // GlobalData.
     std::string ReceiveDeviceMessage (std::string deviceIp);
+    // A message of the device that has come since the last receive, without waiting;
+    // empty when none has (or nothing listens yet).
+    std::string TakeWaitingDeviceMessage();
 
     int GetFoundCount() const;
     Serials GetFoundSerials() const;

@@ -548,8 +548,8 @@ TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
     EXPECT_TRUE (p.IsFullSyncPending());
     EXPECT_TRUE (KnobRequests().empty());
 
-    // The synchronisation goes out on the pass that runs it (its request leads the log).
-    ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending(); }));
+    // The synchronisation goes out once the receive has ended (its request leads the log).
+    ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending() && ! KnobRequests().empty(); }));
     const auto requests = KnobRequests();
     ASSERT_FALSE (requests.empty());
     EXPECT_EQ (std::count (requests.front().begin(), requests.front().end(), '/'), 2 * 17);
