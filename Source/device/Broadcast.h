@@ -87,7 +87,7 @@ public:
 
 private:
     // False when the quit flag rose while another run had the turn.
-    bool waitForTurn (std::unique_lock<std::timed_mutex>& turn) const;
+    bool waitForTurn (std::unique_lock<std::mutex>& turn) const;
     int runPass (std::uint32_t broadcastAddress);
     bool bindDiscoveryPort (UdpSocket& socket);
     void acceptReply (const std::string& datagram, std::uint32_t sender);
