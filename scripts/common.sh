@@ -1,6 +1,7 @@
 # Shared by scripts/run and scripts/test.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 4)"
+# QUELL_JOBS caps the parallel jobs on a machine that others share.
+jobs="${QUELL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 # Repeated builds (and the several configurations of scripts/test) reuse earlier objects.
 # The cache lives outside the checkout; paths under the checkout are hashed relative to
@@ -42,4 +43,16 @@ in_private_network() {
     local wrapper=(unshare -n)
     [ "$(id -u)" -eq 0 ] || wrapper=(unshare -r -n)
     "${wrapper[@]}" -- bash -c 'ip link set lo up && exec "$@"' private-network "$@"
+}
+
+# Settings for the sanitizer runtimes of an instrumented build, inherited by every process
+# a test starts. A report ends its process with code 86, which none of our programs uses,
+# so a test that expects a failure code still fails. Only reports from inside the framework
+# or system libraries are suppressed (tests/sanitizers).
+export_sanitizer_options() {
+    local supp="$root/tests/sanitizers"
+    export ASAN_OPTIONS="halt_on_error=1:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    export LSAN_OPTIONS="exitcode=86:suppressions=$supp/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+    export TSAN_OPTIONS="halt_on_error=1:exitcode=86:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 }

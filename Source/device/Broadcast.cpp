@@ -16,12 +16,17 @@ using Clock = std::chrono::steady_clock;
 
 // How often a waiting pass looks at the quit flag.
 constexpr int quitPollMs = 50;
+// How often a run waiting for its turn tries to take it.
+constexpr int turnPollMs = 10;
 
 // Every instance of the process binds the one discovery port, and a device search and
 // a network scan of one instance may start together.
-std::timed_mutex& discoveryTurn()
+// A plain mutex that waiters poll: a timed lock (try_lock_for) is built on
+// pthread_mutex_clocklock, which GCC 12's thread checker does not see, so it took every
+// unlock of the turn for an unlock of a free mutex.
+std::mutex& discoveryTurn()
 {
-    static std::timed_mutex turn;
+    static std::mutex turn;
     return turn;
 }
 } // namespace
@@ -60,7 +65,7 @@ int Broadcast::BroadcastToAllInterfaces (Results& found)
     if (globalData != nullptr)
         globalData->broadcastRunning = true;
 
-    std::unique_lock<std::timed_mutex> turn (discoveryTurn(), std::defer_lock);
+    std::unique_lock<std::mutex> turn (discoveryTurn(), std::defer_lock);
     if (waitForTurn (turn))
     {
         AdapterSource source;
@@ -95,18 +100,21 @@ int Broadcast::BroadcastToAllInterfaces (Results& found)
 
 int Broadcast::BroadcastOnInterface (std::uint32_t broadcastAddress)
 {
-    std::unique_lock<std::timed_mutex> turn (discoveryTurn(), std::defer_lock);
+    std::unique_lock<std::mutex> turn (discoveryTurn(), std::defer_lock);
     if (! waitForTurn (turn))
         return GetFoundCount() > 0 ? passFound : passNoDevice;
 
     return runPass (broadcastAddress, nullptr);
 }
 
-bool Broadcast::waitForTurn (std::unique_lock<std::timed_mutex>& turn) const
+bool Broadcast::waitForTurn (std::unique_lock<std::mutex>& turn) const
 {
-    while (! turn.try_lock_for (std::chrono::milliseconds (quitPollMs)))
+    while (! turn.try_lock())
+    {
         if (quitRequested())
             return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (turnPollMs));
+    }
     return true;
 }
 

@@ -102,7 +102,7 @@ public:
 
 private:
     // False when the quit flag rose while another run had the turn.
-    bool waitForTurn (std::unique_lock<std::timed_mutex>& turn) const;
+    bool waitForTurn (std::unique_lock<std::mutex>& turn) const;
     // Replies count only from senders for which the filter holds.
     using SenderFilter = std::function<bool (std::uint32_t sender)>;
     int runPass (std::uint32_t broadcastAddress, const SenderFilter& senderFilter);

@@ -1,6 +1,7 @@
 #include "BroadcastTestSupport.h"
 
 #include <algorithm>
+#include <future>
 #include <set>
 
 #include "platform/UdpSocket.h"
@@ -244,6 +245,36 @@ TEST_F (BroadcastDiscovery, RacingRunsOfOneInstanceEachKeepTheirOwnResult)
         EXPECT_EQ (ips, (std::set<std::string> { "127.0.0.2", "127.0.0.3" }));
         EXPECT_EQ (found->lastIp, found->ips[2]);
     }
+}
+
+TEST_F (BroadcastDiscovery, QuitFlagEndsAWaitForTheOtherInstancesTurn)
+{
+    auto& device = StartDevice ("127.0.0.2", "QM00012345");
+    GlobalData otherData (settings);
+    Broadcast other (settings.GetDeviceShortName(), &otherData);
+    UseAdapters ({ LoopbackAdapter() });
+    other.SetAdapterSource ([] { return std::vector<AdapterAddress> { LoopbackAdapter() }; });
+    broadcast.SetPassDeadlineForTests (60000);
+
+    DiscoveryFlood flood (device);
+    auto holder = std::async (std::launch::async, [this] { return broadcast.BroadcastToAllInterfaces(); });
+    ASSERT_TRUE (Eventually ([&] { return ! device.Greetings().empty(); }));
+    auto run = std::async (std::launch::async, [&] { return other.BroadcastToAllInterfaces(); });
+    auto pass = std::async (std::launch::async, [&] { return other.BroadcastOnInterface (loopbackBroadcast); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    otherData.pleaseExit = true;
+
+    EXPECT_EQ (run.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (pass.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (holder.wait_for (std::chrono::milliseconds (0)), std::future_status::timeout)
+        << "the first run must still hold the turn";
+    data.pleaseExit = true;
+    ASSERT_EQ (holder.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+
+    EXPECT_EQ (run.get(), 1);
+    EXPECT_EQ (pass.get(), Broadcast::passNoDevice);
+    EXPECT_EQ (device.Greetings().size(), 1u) << "a run that never had the turn sends no greeting";
+    EXPECT_FALSE (otherData.broadcastRunning.load());
 }
 } // namespace
 } // namespace broadcast_test

@@ -105,7 +105,7 @@ TEST_F (CommandLineTest, PlaysTheGivenDevicesAndPrintsEveryRequestUntilSignalled
         Eventually ([&] { return program.Output().find ("127.0.1.21 <- GET /info HTTP/1.1") != std::string::npos; }))
         << program.Output();
     program.Signal (SIGTERM);
-    EXPECT_EQ (program.WaitForExit(), 0);
+    EXPECT_EQ (program.WaitForExit(), 0) << program.Output();
     EXPECT_NE (program.Output().find ("127.0.1.20 <- GET /dinfo HTTP/1.1"), std::string::npos) << program.Output();
 }
 
@@ -130,7 +130,7 @@ TEST_F (CommandLineTest, TurnsAControlOnThePanelAtTheGivenTime)
     EXPECT_EQ (control[0], -10);
     EXPECT_EQ (control[4], 1) << "the manual-overwrite mark";
     program.Signal (SIGTERM);
-    EXPECT_EQ (program.WaitForExit(), 0);
+    EXPECT_EQ (program.WaitForExit(), 0) << program.Output();
 }
 
 TEST_F (CommandLineTest, RefusesBadArgumentsAndAddressesItMayNotUse)
@@ -147,10 +147,10 @@ TEST_F (CommandLineTest, RefusesBadArgumentsAndAddressesItMayNotUse)
                                                  { "--device", "127.0.1.23,QM00088888", "--panel-change", "-1,3,1" } })
     {
         EmulatorProgram program (arguments);
-        EXPECT_EQ (program.WaitForExit(), 2) << testing::PrintToString (arguments);
+        EXPECT_EQ (program.WaitForExit(), 2) << testing::PrintToString (arguments) << program.Output();
     }
     EmulatorProgram foreign ({ "--device", "192.0.2.7,QM00088888" });
-    EXPECT_EQ (foreign.WaitForExit(), 1);
+    EXPECT_EQ (foreign.WaitForExit(), 1) << foreign.Output();
     EXPECT_NE (foreign.Output().find ("192.0.2.7"), std::string::npos) << foreign.Output();
 }
 } // namespace

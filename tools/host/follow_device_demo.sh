@@ -75,6 +75,7 @@ host_code=${PIPESTATUS[0]}
 
 kill -TERM "$emulator_pid" 2>/dev/null
 wait "$emulator_pid" 2>/dev/null
+emulator_code=$?
 emulator_pid=""
 # The printer behind the emulator finishes its last lines.
 sleep 0.2
@@ -101,6 +102,11 @@ check "the device received it as +10 dB on control 3" device.txt "$address <- GE
 
 if [ "$host_code" -ne 0 ]; then
     echo "  quell-host exited with $host_code"
+    failures=$((failures + 1))
+fi
+# It ends on the signal with 0; anything else is a fault of its own.
+if [ "$emulator_code" -ne 0 ]; then
+    echo "  quell-device-emulator exited with $emulator_code"
     failures=$((failures + 1))
 fi
 
