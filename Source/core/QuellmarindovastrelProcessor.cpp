@@ -34,14 +34,11 @@ using namespace ProcessorKnobs;
 //==============================================================================
 // The 40 ms timer. It calls in through the gate, so a tick that comes while a host thread
 // destroys the processor finds the gate closed and touches nothing.
-class QuellmarindovastrelProcessor::PassTimer : private juce::Timer
+class QuellmarindovastrelProcessor::PassTimer : public juce::Timer
 {
 public:
     explicit PassTimer (GatedHandle<QuellmarindovastrelProcessor> p) : processor (std::move (p)) {}
     ~PassTimer() override { stopTimer(); }
-
-    void Start() { startTimer (timerIntervalMs); }
-    void Stop() { stopTimer(); }
 
 private:
     void timerCallback() override
@@ -65,61 +62,6 @@ public:
 
 private:
     GatedHandle<QuellmarindovastrelProcessor> processor;
-};
-
-// What the processor leaves behind for the message thread to release: sliders, buttons and
-// timers must not go while the message thread may be calling them, and what they borrow
-// goes after them. Released in the order below.
-struct QuellmarindovastrelProcessor::Remains
-{
-    std::unique_ptr<GlobalSettings> globalSettings;
-    std::unique_ptr<GlobalData> globalData;
-    std::unique_ptr<SafeAndLoad> safeAndLoad;
-    std::unique_ptr<TCPIP> tcpip;
-    std::unique_ptr<PluginCommunication> pluginCommunication;
-    std::unique_ptr<Broadcast> broadcast;
-    std::unique_ptr<MyImageButton> imageButton1, imageButton2;
-    std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
-    std::unique_ptr<ReplaceQuestion> replaceQuestion;
-    std::unique_ptr<KnobListener> knobListener;
-    KnobArray knobs;
-    std::unique_ptr<PassTimer> passTimer;
-
-    ~Remains()
-    {
-        passTimer.reset();
-
-        for (auto& knob : knobs)
-            if (knob != nullptr)
-                knob->removeListener (knobListener.get());
-
-        const auto module = globalSettings->GetProductName();
-
-        // The checker joins its scan, which uses the broadcaster until it ends.
-        masterDeviceChecker.reset();
-
-        WriteLog (0, "Delete broadcaster", __FILE__, __LINE__, module);
-        broadcast.reset();
-        WriteLog (0, "Delete the broadcaster is done", __FILE__, __LINE__, module);
-
-        pluginCommunication.reset();
-        imageButton2.reset();
-        imageButton1.reset();
-
-        for (auto& knob : knobs)
-            knob.reset();
-
-        knobListener.reset();
-        replaceQuestion.reset();
-        tcpip.reset();
-        safeAndLoad.reset();
-        globalData.reset();
-
-        // Everything above borrowed the product record.
-        WriteLog (0, "Delete globalSettings", __FILE__, __LINE__, module);
-        globalSettings.reset();
-        WriteLog (0, "Delete globalSettings is done", __FILE__, __LINE__, module);
-    }
 };
 
 //==============================================================================
@@ -152,7 +94,7 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
     if (OnMessageThread())
         CreateImageButtons();
 
-    passTimer->Start();
+    passTimer->startTimer (timerIntervalMs);
 
     if (OnMessageThread())
         timerCallback();
@@ -173,7 +115,8 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     deviceJobs.Stop();
     sendQueue.Stop();
 
-    ReleaseOnMessageThread (TakeRemains());
+    ReleaseOnMessageThread (
+        std::make_unique<ProcessorCompanions> (std::move (static_cast<ProcessorCompanions&> (*this))));
 }
 
 bool QuellmarindovastrelProcessor::OnMessageThread()
@@ -192,26 +135,7 @@ void QuellmarindovastrelProcessor::CreateImageButtons()
         imageButton2 = std::make_unique<MyImageButton> (buttonOnImage, buttonOffImage, globalData.get());
 }
 
-std::unique_ptr<QuellmarindovastrelProcessor::Remains> QuellmarindovastrelProcessor::TakeRemains()
-{
-    auto remains = std::make_unique<Remains>();
-    remains->globalSettings = std::move (globalSettings);
-    remains->globalData = std::move (globalData);
-    remains->safeAndLoad = std::move (safeAndLoad);
-    remains->tcpip = std::move (tcpip);
-    remains->pluginCommunication = std::move (pluginCommunication);
-    remains->broadcast = std::move (broadcast);
-    remains->imageButton1 = std::move (imageButton1);
-    remains->imageButton2 = std::move (imageButton2);
-    remains->masterDeviceChecker = std::move (masterDeviceChecker);
-    remains->replaceQuestion = std::move (replaceQuestion);
-    remains->knobListener = std::move (knobListener);
-    remains->knobs = std::move (knobs);
-    remains->passTimer = std::move (passTimer);
-    return remains;
-}
-
-void QuellmarindovastrelProcessor::ReleaseOnMessageThread (std::unique_ptr<Remains> remains)
+void QuellmarindovastrelProcessor::ReleaseOnMessageThread (std::unique_ptr<ProcessorCompanions> companions)
 {
     if (OnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return; // released here
@@ -220,8 +144,8 @@ void QuellmarindovastrelProcessor::ReleaseOnMessageThread (std::unique_ptr<Remai
     // The only reference travels with the message: released after the call on the message
     // thread, or here if the message cannot be posted, or by the framework at shutdown when
     // the message loop never runs again (then nothing else calls into them either).
-    juce::MessageManager::callAsync ([leftOver = std::shared_ptr<Remains> (std::move (remains))]() mutable
-                                     { leftOver.reset(); });
+    juce::MessageManager::callAsync (
+        [leftOver = std::shared_ptr<ProcessorCompanions> (std::move (companions))]() mutable { leftOver.reset(); });
 }
 
 //==============================================================================

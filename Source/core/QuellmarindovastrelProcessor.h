@@ -12,6 +12,7 @@
 
 #include "core/KnobSendQueue.h"
 #include "core/PassGate.h"
+#include "core/ProcessorCompanions.h"
 #include "core/SendRateLimit.h"
 #include "core/DeviceJobs.h"
 #include "core/DeviceValueMapping.h"
@@ -35,12 +36,12 @@ class TCPIP;
 // Hosts may create and destroy instances on any thread. Everything the message thread calls
 // back (the 40 ms timer, slider notifications, deferred restores, dialog answers) comes in
 // through one gate, and whatever only the message thread may release is released there.
-class QuellmarindovastrelProcessor : public juce::AudioProcessor
+class QuellmarindovastrelProcessor : public juce::AudioProcessor, private ProcessorCompanions
 {
 public:
-    static constexpr int knobTotal = 41;
+    static constexpr int knobTotal = ProcessorCompanions::knobTotal;
     static constexpr int hostParameterCount = 16;
-    using KnobArray = std::array<std::unique_ptr<Knob>, knobTotal>;
+    using KnobArray = ProcessorCompanions::KnobArray;
 
     QuellmarindovastrelProcessor();
     ~QuellmarindovastrelProcessor() override;
@@ -164,7 +165,6 @@ public:
 private:
     class PassTimer;
     class KnobListener;
-    struct Remains;
 
     GatedHandle<QuellmarindovastrelProcessor> Handle() const
     {
@@ -172,8 +172,7 @@ private:
     }
     static bool OnMessageThread();
     void CreateImageButtons();
-    std::unique_ptr<Remains> TakeRemains();
-    static void ReleaseOnMessageThread (std::unique_ptr<Remains> remains);
+    static void ReleaseOnMessageThread (std::unique_ptr<ProcessorCompanions> companions);
     void MarkHostReady() noexcept;
     // Tells the host of a parameter change now, or once the host has set the instance up.
     void NotifyHost (int index, float value);
@@ -213,20 +212,6 @@ private:
     // Host notifications held back until the host is ready; message thread only.
     std::array<std::optional<float>, hostParameterCount> heldHostNotifications {};
     juce::Image buttonOnImage, buttonOffImage;
-
-    // Declared first so that everything that borrows them is destroyed before them.
-    std::unique_ptr<GlobalSettings> globalSettings;
-    std::unique_ptr<GlobalData> globalData;
-    std::unique_ptr<SafeAndLoad> safeAndLoad;
-    std::unique_ptr<TCPIP> tcpip;
-    std::unique_ptr<PluginCommunication> pluginCommunication;
-    std::unique_ptr<Broadcast> broadcast;
-    std::unique_ptr<MyImageButton> imageButton1, imageButton2;
-    std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
-    std::unique_ptr<ReplaceQuestion> replaceQuestion;
-    std::unique_ptr<KnobListener> knobListener;
-    KnobArray knobs;
-    std::unique_ptr<PassTimer> passTimer;
 
     std::atomic<bool> receiveBusy { false };
     std::string pendingKnobRequest;

@@ -148,4 +148,21 @@ TEST_F (ProcessorLifecycle, TwoHundredRoundsOfHostThreadCreateAndDestroyBesideRu
     first->timerCallback();
     second->timerCallback();
 }
+// The product record goes last, after everything that borrowed it, and the log says so.
+TEST_F (ProcessorLifecycle, TheReleaseIsLoggedToTheProductRecord)
+{
+    LogDetail::FixLogFileNameForTests ("01-01-2026.txt");
+    {
+        Processor processor;
+    }
+    const auto log = ReadBytes (folders.ProductFolder().getChildFile ("01-01-2026.txt"));
+    const auto broadcaster = log.find ("0:::Delete the broadcaster is done:::");
+    const auto settings = log.find ("0:::Delete globalSettings:::");
+    const auto settingsDone = log.find ("0:::Delete globalSettings is done:::");
+    ASSERT_NE (broadcaster, std::string::npos) << log;
+    ASSERT_NE (settings, std::string::npos) << log;
+    ASSERT_NE (settingsDone, std::string::npos) << log;
+    EXPECT_LT (broadcaster, settings);
+    EXPECT_LT (settings, settingsDone);
+}
 } // namespace

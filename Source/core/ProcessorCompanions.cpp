@@ -1,0 +1,57 @@
+#include "core/ProcessorCompanions.h"
+
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/SafeAndLoad.h"
+#include "core/WriteLog.h"
+#include "device/Broadcast.h"
+#include "device/MasterDeviceChecker.h"
+#include "device/PluginCommunication.h"
+#include "device/TCPIP.h"
+#include "editor/Knob.h"
+#include "editor/MyImageButton.h"
+#include "presets/ReplaceQuestion.h"
+
+ProcessorCompanions::ProcessorCompanions() = default;
+
+ProcessorCompanions::ProcessorCompanions (ProcessorCompanions&&) noexcept = default;
+
+ProcessorCompanions::~ProcessorCompanions()
+{
+    passTimer.reset();
+
+    for (auto& knob : knobs)
+        if (knob != nullptr)
+            knob->removeListener (knobListener.get());
+
+    // A record whose parts moved on releases nothing.
+    if (globalSettings == nullptr)
+        return;
+
+    const auto module = globalSettings->GetProductName();
+
+    // The checker joins its scan, which uses the broadcaster until it ends.
+    masterDeviceChecker.reset();
+
+    WriteLog (0, "Delete broadcaster", __FILE__, __LINE__, module);
+    broadcast.reset();
+    WriteLog (0, "Delete the broadcaster is done", __FILE__, __LINE__, module);
+
+    pluginCommunication.reset();
+    imageButton2.reset();
+    imageButton1.reset();
+
+    for (auto& knob : knobs)
+        knob.reset();
+
+    knobListener.reset();
+    replaceQuestion.reset();
+    tcpip.reset();
+    safeAndLoad.reset();
+    globalData.reset();
+
+    // Everything above borrowed the product record.
+    WriteLog (0, "Delete globalSettings", __FILE__, __LINE__, module);
+    globalSettings.reset();
+    WriteLog (0, "Delete globalSettings is done", __FILE__, __LINE__, module);
+}
