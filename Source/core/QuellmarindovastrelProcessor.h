@@ -19,17 +19,7 @@
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
 
-class Broadcast;
-class GlobalData;
-class GlobalSettings;
-class Knob;
-class MasterDeviceChecker;
-class MyImageButton;
-class PluginCommunication;
 class QuellmarindovastrelEditor;
-class ReplaceQuestion;
-class SafeAndLoad;
-class TCPIP;
 
 // One plug-in instance: the host's audio processor (audio passes through unchanged)
 // and the owner of everything the instance needs to mirror the device.
