@@ -121,7 +121,9 @@ std::vector<Program> GuardedPrograms()
           0 },
         // A plug-in that does not exist: exit code 1 once the host got as far as loading it.
         { "our host", { QUELL_HOST_PROGRAM, "/nonexistent/Quellmarindovastrel.vst3" }, 1 },
+#ifdef QUELL_LINK_BENCH_PROGRAM
         { "the link benchmark", { QUELL_LINK_BENCH_PROGRAM }, -1 },
+#endif
         { "the network check", { QUELL_NETWORK_CHECK_PROGRAM }, 0 },
     };
 }
