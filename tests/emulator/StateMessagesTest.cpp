@@ -55,7 +55,8 @@ TEST_F (StateMessagesTest, PeriodicMessagesGoFromTheDeviceToTheInfoRequester)
         EXPECT_EQ (message->text, device.StateMessage());
         EXPECT_LT (message->text.size(), 2048u);
     }
-    EXPECT_GE (device.StateMessagesSent(), 5);
+    // The sender counts a message once it is out, which may be after it has arrived here.
+    EXPECT_TRUE (Eventually ([&] { return device.StateMessagesSent() >= 5; })) << device.StateMessagesSent();
 }
 
 TEST_F (StateMessagesTest, EveryChangeIsSentAtOnceInParseableForm)
