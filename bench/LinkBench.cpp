@@ -12,18 +12,21 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FigureTable.h"
 #include "LatencyRuns.h"
+#include "MachineLoad.h"
 #include "MessageLoop.h"
 #include "NetworkSandbox.h"
 #include "Percentiles.h"
 #include "RampRuns.h"
 #include "ResidentMemory.h"
 #include "ScratchFolders.h"
+#include "WakeProbe.h"
 
 namespace
 {
@@ -130,7 +133,10 @@ struct ScenarioResult
     bench::LatencyRun host, panel;
     bench::RampRun ramp;
     Percentiles passCpuUs;
+    Percentiles passIntervalMs;  // between consecutive passes of one instance
+    Percentiles plainWakeLateMs; // a plain 40 ms sleeper's lateness
     double passesPerInstancePerSecond = 0.0;
+    MachineCpuTimes::Shares machine; // over the timed phases
     double messageThreadShare = 0.0; // of one core, over the timed phases
 };
 
@@ -147,6 +153,8 @@ ScenarioResult RunScenario (int instances, const Options& options)
     std::int64_t cpuStart = 0, cpuEnd = 0;
     Clock::time_point wallStart, wallEnd;
     std::vector<std::int64_t> passes;
+    std::vector<double> intervalsMs;
+    MachineCpuTimes machineStart, machineEnd;
 
     bench::RunBesideMessageLoop (
         [&]
@@ -161,12 +169,18 @@ ScenarioResult RunScenario (int instances, const Options& options)
                 link->Processor().recording = true;
             wallStart = Clock::now();
             cpuStart = messageThreadCpu.NowNs();
+            machineStart = MachineCpuTimes::Now();
+            std::optional<WakeProbe> wakeProbe;
+            wakeProbe.emplace();
 
             result.host = bench::MeasureHostToDevice (driven, PerLink (options.hostChanges, instances));
             result.panel = bench::MeasurePanelToHost (driven, PerLink (options.panelChanges, instances));
 
             cpuEnd = messageThreadCpu.NowNs();
             wallEnd = Clock::now();
+            machineEnd = MachineCpuTimes::Now();
+            result.plainWakeLateMs = Percentiles::Of (wakeProbe->LatenessMs());
+            wakeProbe.reset();
             for (auto* link : driven)
                 link->Processor().recording = false;
 
@@ -176,8 +190,14 @@ ScenarioResult RunScenario (int instances, const Options& options)
                 [&]
                 {
                     for (auto* link : driven)
-                        passes.insert (passes.end(), link->Processor().passCpuNs.begin(),
-                                       link->Processor().passCpuNs.end());
+                    {
+                        const auto& processor = link->Processor();
+                        passes.insert (passes.end(), processor.passCpuNs.begin(), processor.passCpuNs.end());
+                        for (std::size_t i = 1; i < processor.passStarts.size(); ++i)
+                            intervalsMs.push_back (std::chrono::duration<double, std::milli> (
+                                                       processor.passStarts[i] - processor.passStarts[i - 1])
+                                                       .count());
+                    }
                 });
         });
 
@@ -185,6 +205,8 @@ ScenarioResult RunScenario (int instances, const Options& options)
     for (const auto ns : passes)
         passUs.push_back (static_cast<double> (ns) / 1000.0);
     result.passCpuUs = Percentiles::Of (passUs);
+    result.passIntervalMs = Percentiles::Of (intervalsMs);
+    result.machine = MachineCpuTimes::Between (machineStart, machineEnd);
 
     const auto wallSeconds = std::chrono::duration<double> (wallEnd - wallStart).count();
     result.passesPerInstancePerSecond = static_cast<double> (passUs.size()) / (wallSeconds * instances);
@@ -318,6 +340,17 @@ FigureTable MakeTable (const std::vector<ScenarioResult>& results, const MemoryR
                cells ([] (auto& r) { return FigureTable::Format (r.passesPerInstancePerSecond, ""); }));
     table.Add ("Message thread busy (share of one core)",
                cells ([] (auto& r) { return FigureTable::Format (100.0 * r.messageThreadShare, " %"); }));
+    table.Add ("Interval between timer passes (a 40 ms timer), p99 / longest",
+               cells ([&] (auto& r) { return ms (r.passIntervalMs.p99) + " / " + ms (r.passIntervalMs.maximum); }));
+    table.Add ("A plain thread's lateness on waking every 40 ms, p99 / longest",
+               cells ([&] (auto& r) { return ms (r.plainWakeLateMs.p99) + " / " + ms (r.plainWakeLateMs.maximum); }));
+    table.Add ("Machine busy / stolen by the hypervisor (all cores, all processes)",
+               cells (
+                   [] (auto& r)
+                   {
+                       return FigureTable::Format (100.0 * r.machine.busy, " %") + " / " +
+                              FigureTable::Format (100.0 * r.machine.steal, " %");
+                   }));
 
     const auto mib = [] (double value) { return FigureTable::Format (value, " MiB", 2); };
     table.Add ("Resident memory of the process (processors and emulated devices)",
