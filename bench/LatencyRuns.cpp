@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "DeviceRequests.h"
 #include "core/GlobalData.h"
 
 namespace bench
@@ -17,17 +18,13 @@ using namespace std::chrono_literals;
 constexpr auto changeBound = 10s;
 constexpr auto pollInterval = 1ms;
 constexpr int firstStatePort = 4150;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
 
-std::string PathOf (const std::string& request)
-{
-    const auto start = request.find (' ') + 1;
-    return request.substr (start, request.find (' ', start) - start);
-}
-
-bool HasKnobRequest (const emulator::DeviceEmulator& device, const std::string& prefix)
+bool HasKnobRequest (const emulator::DeviceEmulator& device)
 {
     for (const auto& request : device.Requests())
-        if (PathOf (request).rfind (prefix, 0) == 0)
+        if (IsKnobRequest (request))
             return true;
     return false;
 }
@@ -144,22 +141,28 @@ void ParameterProbe::audioProcessorParameterChanged (juce::AudioProcessor*, int 
 }
 
 //==============================================================================
-Link::Link (int number)
+std::unique_ptr<emulator::DeviceEmulator> StartDevice (int number)
 {
     auto config = emulator::DeviceConfig::At ("127.0.5." + std::to_string (number + 1), firstStatePort + number,
                                               "QB" + juce::String (number).paddedLeft ('0', 8).toStdString());
     config.mac = "02:00:00:00:05:" + juce::String::toHexString (number + 1).paddedLeft ('0', 2).toStdString();
 
-    device = std::make_unique<emulator::DeviceEmulator> (config);
+    auto device = std::make_unique<emulator::DeviceEmulator> (config);
     if (! device->Start())
         throw std::runtime_error ("cannot start the emulated device on " + config.address + ": " + device->LastError());
+    return device;
+}
 
+Link::Link (std::unique_ptr<emulator::DeviceEmulator> startedDevice) : device (std::move (startedDevice))
+{
     processor = std::make_unique<TimedProcessor>();
     processor->addListener (&probe);
+    // Hosts prepare an instance before they play it; only then does it notify them.
+    processor->prepareToPlay (sampleRate, blockSize);
 
     // What the search or the instance mailbox leaves behind once it found the device.
     auto& data = processor->GetGlobalData();
-    data.SetIP (config.address);
+    data.SetIP (device->Config().address);
     data.deviceInfoRefreshRequest = true;
     data.SetDeviceConnected();
 }
@@ -173,7 +176,7 @@ Link::~Link()
 
 bool Link::IsSettled() const
 {
-    return processor->IsDeviceMessageSeen() && processor->AreKnobRequestsSent() && HasKnobRequest (*device, "/knob?");
+    return processor->IsDeviceMessageSeen() && processor->AreKnobRequestsSent() && HasKnobRequest (*device);
 }
 
 //==============================================================================

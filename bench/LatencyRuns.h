@@ -40,12 +40,16 @@ private:
     std::atomic<Clock::rep> heardAt { 0 };
 };
 
-// One emulated device on 127.0.5.<number + 1> and a processor linked to it the way a
-// finished search leaves it. Made and destroyed on the message thread.
+// Starts emulated device number `number` on 127.0.5.<number + 1>, its state port 4150 + number,
+// sending a state message every 20 ms.
+std::unique_ptr<emulator::DeviceEmulator> StartDevice (int number);
+
+// A processor linked to its emulated device the way a finished search leaves it, and prepared
+// for playing as a host prepares it. Made and destroyed on the message thread.
 class Link
 {
 public:
-    explicit Link (int number);
+    explicit Link (std::unique_ptr<emulator::DeviceEmulator> startedDevice);
     ~Link();
 
     // Connected, the device's table loaded into the knobs and the switches every load
@@ -80,6 +84,7 @@ LatencyRun MeasureHostToDevice (const std::vector<Link*>& links, int changesPerL
 // hears the new value of the knob.
 LatencyRun MeasurePanelToHost (const std::vector<Link*>& links, int changesPerLink);
 
-// Waits (at most the bound) until every link is settled, then for a quiet moment.
+// Waits (at most the bound) until every link is settled, then for a quiet moment, and
+// clears the devices' request logs (so a link counts as settled only once).
 bool WaitUntilSettled (const std::vector<Link*>& links, std::chrono::seconds bound);
 } // namespace bench

@@ -3,14 +3,15 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include "core/QuellmarindovastrelProcessor.h"
 
-// The processor as a host holds it, with the CPU time of every timer pass the framework's
-// timer runs while recording is on. Only the message thread touches the samples.
+// The processor as a host holds it, with the start and the CPU time of every timer pass the
+// framework's timer runs while recording is on. Only the message thread touches the samples.
 class TimedProcessor : public QuellmarindovastrelProcessor
 {
 public:
@@ -22,6 +23,7 @@ public:
             return;
         }
 
+        passStarts.push_back (std::chrono::steady_clock::now());
         const auto before = ThreadCpuNs();
         QuellmarindovastrelProcessor::timerCallback();
         passCpuNs.push_back (ThreadCpuNs() - before);
@@ -37,4 +39,5 @@ public:
     std::atomic<bool> recording { false };
     // Read once the message loop has stopped.
     std::vector<std::int64_t> passCpuNs;
+    std::vector<std::chrono::steady_clock::time_point> passStarts;
 };
