@@ -32,6 +32,8 @@ public:
 
     std::optional<std::string> TakeOldest();
 
+    bool OldestIsKnobRequest() const noexcept { return ! waiting.empty() && waiting.front().IsKnobRequest(); }
+
     void Clear() { waiting.clear(); }
 
     size_t Size() const noexcept { return waiting.size(); }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-KnobSendQueue::KnobSendQueue (Sender s) : sender (std::move (s)) {}
+KnobSendQueue::KnobSendQueue (Sender s, std::chrono::milliseconds gap) : sender (std::move (s)), knobGap (gap) {}
 
 KnobSendQueue::~KnobSendQueue() { Stop(); }
 
@@ -45,6 +45,7 @@ void KnobSendQueue::Stop()
         const std::lock_guard<std::mutex> guard (lock);
         stopped = true;
         waiting.Clear();
+        stopping.notify_all();
     }
     worker.Join();
 }
@@ -67,9 +68,23 @@ void KnobSendQueue::Drain()
     {
         std::string request;
         {
-            const std::lock_guard<std::mutex> guard (lock);
+            std::unique_lock<std::mutex> guard (lock);
             if (stopped)
                 return;
+
+            // What comes meanwhile folds into the waiting request, so the newest values
+            // leave when the gap is over.
+            if (waiting.OldestIsKnobRequest())
+            {
+                const auto due = lastKnobSend + knobGap;
+                if (std::chrono::steady_clock::now() < due)
+                {
+                    stopping.wait_until (guard, due, [this] { return stopped; });
+                    continue;
+                }
+                lastKnobSend = std::chrono::steady_clock::now();
+            }
+
             auto oldest = waiting.TakeOldest();
             if (! oldest)
                 return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -17,7 +19,9 @@ class KnobSendQueue
 public:
     using Sender = std::function<void (const std::string&)>;
 
-    explicit KnobSendQueue (Sender sender);
+    // Knob requests leave at least `knobGap` apart, however late the worker got to them:
+    // the device's limit of one knob request per interval holds where they arrive.
+    explicit KnobSendQueue (Sender sender, std::chrono::milliseconds knobGap = std::chrono::milliseconds (0));
     ~KnobSendQueue();
 
     void Push (std::string request);
@@ -47,8 +51,11 @@ private:
     void Drain();
 
     Sender sender;
+    const std::chrono::milliseconds knobGap;
     mutable std::mutex lock;
+    std::condition_variable stopping;
     KnobRequestBacklog waiting;
+    std::chrono::steady_clock::time_point lastKnobSend {};
     bool stopped = false;
     WorkerThread worker;
 

@@ -42,8 +42,10 @@ void QuellmarindovastrelProcessor::StoreKnobValues()
     if (! knobsCreated.load())
         return;
 
+    // A host value that still waits for its request keeps its own value: the slider holds
+    // it only rounded to its steps.
     for (int i = 0; i < globalSettings->GetKnobCount() && i < static_cast<int> (knobValues.size()); ++i)
-        if (i != imageButtonKnob && i != modeKnobRight)
+        if (i != imageButtonKnob && i != modeKnobRight && ! hostChangeUnsent[static_cast<size_t> (i)])
             knobValues[static_cast<size_t> (i)] = static_cast<float> (knobs[static_cast<size_t> (i)]->getValue());
 }
 
@@ -191,28 +193,27 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         {
             globalData->manualOverwriteFlags[index] = false;
 
-            if (knobValues[index] == lastSentValues[index])
-            {
-                const bool fromHost = ! editorOpen.load() && GlobalData::Take (globalData->knobChanged[index]);
+            // Without an editor the host's newest value is taken on every pass, also while an
+            // earlier one still waits for the rate limit, so the end of an automation ramp
+            // goes out with the next request instead of one or two requests later.
+            const bool fromHost = ! editorOpen.load() && GlobalData::Take (globalData->knobChanged[index]);
 
-                if (fromHost || hostChangeUnsent[index])
-                {
-                    const auto v = globalData->knobValue[index].load();
-                    knobValues[index] = v;
-                    knobs[index]->setValue (v, juce::dontSendNotification);
-                    // Sent only when a request carries it, so the end of a ramp is never lost.
-                    hostChangeUnsent[index] = true;
+            if (fromHost || hostChangeUnsent[index])
+            {
+                const auto v = globalData->knobValue[index].load();
+                knobValues[index] = v;
+                knobs[index]->setValue (v, juce::dontSendNotification);
+                // Sent only when a request carries it, so the end of a ramp is never lost.
+                hostChangeUnsent[index] = true;
+                enqueue (i);
+            }
+            else if (knobValues[index] != lastSentValues[index])
+            {
+                if (i == modeKnobLeft)
+                    globalData->modeChanged = true;
+
+                if (i != imageButtonKnob)
                     enqueue (i);
-                }
-            }
-            else if (i == modeKnobLeft)
-            {
-                globalData->modeChanged = true;
-                enqueue (i);
-            }
-            else if (i != imageButtonKnob)
-            {
-                enqueue (i);
             }
             continue;
         }

@@ -256,7 +256,8 @@ private:
     std::optional<WaitingRestore> waitingRestore;
 
     // Declared last: destroyed (and so joined) before anything their bodies may use.
-    KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); } };
+    KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); },
+                              std::chrono::milliseconds (SendRateLimit::intervalMs) };
     WorkerThread receiveWorker;
     WorkerThread findDeviceWorker;
     DeviceJobs deviceJobs;

@@ -338,3 +338,48 @@ TEST_F (KnobSyncSendQueue, PushesWhileTheWorkerSendsLeaveTheDeviceAtTheNewestVal
     EXPECT_EQ (FinalWrites (link.Sent()), FinalWrites (TextsOf (requests)));
 }
 } // namespace
+
+// However late the worker gets to a knob request, it leaves at least the gap after the
+// previous one; what comes meanwhile for the same controls replaces it, so the newest
+// value leaves when the gap is over. Other requests do not wait.
+TEST (KnobSyncSendQueueGap, KnobRequestsLeaveTheGapApartWithTheNewestValues)
+{
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::vector<std::pair<std::string, Clock::time_point>> sent;
+    KnobSendQueue queue (
+        [&] (const std::string& request)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            sent.emplace_back (request, Clock::now());
+        },
+        std::chrono::milliseconds (100));
+
+    queue.Push ("/knob?3/1");
+    const auto firstSent = [&]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return ! sent.empty();
+    };
+    for (const auto start = Clock::now(); ! firstSent() && Clock::now() - start < std::chrono::seconds (10);)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    queue.Push ("/knob?3/2");
+    queue.Push ("/knob?3/3");
+    queue.Push ("/balance?1.5");
+
+    const auto end = Clock::now() + std::chrono::seconds (10);
+    while (! queue.IsIdle() && Clock::now() < end)
+    {
+        queue.Pump();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    queue.Stop();
+
+    const std::lock_guard<std::mutex> guard (lock);
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0].first, "/knob?3/1");
+    EXPECT_EQ (sent[1].first, "/knob?3/3");
+    EXPECT_EQ (sent[2].first, "/balance?1.5");
+    EXPECT_GE (sent[1].second - sent[0].second, std::chrono::milliseconds (100));
+}
