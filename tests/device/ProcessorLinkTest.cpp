@@ -537,11 +537,15 @@ TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
     juce::MemoryBlock state;
     p.getStateInformation (state);
 
-    // Silent, so every receive takes its whole 50 ms wait.
+    // Silent, so every receive takes its whole 50 ms wait once the last message that came
+    // before the silence has been taken: wait for a pass that leaves a receive running.
     device->SetStateFault (emulator::StateFault::silence);
-    ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsReceiveBusy(); }));
-    Pass (p);
-    ASSERT_TRUE (p.IsReceiveBusy());
+    ASSERT_TRUE (PassUntil (p,
+                            [&]
+                            {
+                                p.timerCallback();
+                                return p.IsReceiveBusy();
+                            }));
 
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     p.timerCallback();
