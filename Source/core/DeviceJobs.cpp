@@ -46,7 +46,7 @@ void DeviceJobs::Stop()
         const std::lock_guard<std::mutex> guard (lock);
         stopped = true;
         for (const auto& entry : waiting)
-            busy.erase (busy.find (entry.first));
+            busy.erase (entry.first);
         waiting.clear();
         wake.notify_all();
     }
@@ -73,6 +73,6 @@ void DeviceJobs::Run()
         next.second();
         guard.lock();
 
-        busy.erase (busy.find (next.first));
+        busy.erase (next.first);
     }
 }

@@ -42,7 +42,7 @@ private:
     mutable std::mutex lock;
     std::condition_variable wake;
     std::deque<std::pair<Kind, std::function<void()>>> waiting;
-    std::multiset<Kind> busy;
+    std::set<Kind> busy; // one job of a kind at a time
     bool stopped = false;
     // Made with the first job; waits for the next one until Stop.
     std::thread worker;

@@ -42,7 +42,7 @@ std::vector<float> QuellmarindovastrelProcessor::CurrentKnobValues() const
 {
     // Off the message thread the sliders may be changing, and while a restore waits for
     // the message thread they are out of date; the published copy is right in both cases.
-    bool useSliders = juce::MessageManager::existsAndIsLockedByCurrentThread();
+    bool useSliders = OnMessageThread();
 
     if (useSliders)
     {
@@ -96,7 +96,7 @@ void QuellmarindovastrelProcessor::setStateInformation (const void* data, int si
 
     const auto recall = document.Read (*root);
 
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    if (OnMessageThread())
     {
         ApplyWaitingRestore();
         CreateTheKnobs();

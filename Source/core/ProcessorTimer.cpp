@@ -97,7 +97,8 @@ void QuellmarindovastrelProcessor::DeviceSteps()
             CheckerStep();
         }
 
-        if (fullSyncPending.load() || deviceJobs.IsBusy (DeviceJobs::Kind::fullSync))
+        // A posted synchronisation keeps the flag until it has run.
+        if (fullSyncPending.load())
             findStep = false;
         else if (deviceMessageSeen.load())
         {

@@ -88,14 +88,11 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
     passTimer = std::make_unique<PassTimer> (Handle());
     constructed = true;
 
-    // A host thread makes no components and takes no message-manager lock (the message
-    // thread may be waiting for that very host thread): the buttons and sliders come with
-    // the first pass of the timer, on the message thread.
-    if (OnMessageThread())
-        CreateImageButtons();
-
     passTimer->startTimer (timerIntervalMs);
 
+    // A host thread makes no components and takes no message-manager lock (the message
+    // thread may be waiting for that very host thread): the buttons and sliders come with
+    // the first pass, on the message thread.
     if (OnMessageThread())
         timerCallback();
 }

@@ -156,10 +156,7 @@ private:
     class PassTimer;
     class KnobListener;
 
-    GatedHandle<QuellmarindovastrelProcessor> Handle() const
-    {
-        return { passGate, const_cast<QuellmarindovastrelProcessor*> (this) };
-    }
+    GatedHandle<QuellmarindovastrelProcessor> Handle() { return { passGate, this }; }
     static bool OnMessageThread();
     void CreateImageButtons();
     static void ReleaseOnMessageThread (std::unique_ptr<ProcessorCompanions> companions);
