@@ -1,5 +1,6 @@
 #include "BroadcastReceiveSupport.h"
 
+#include "device/StatePortListeners.h"
 #include "platform/UdpSocket.h"
 
 namespace broadcast_test
@@ -63,10 +64,21 @@ TEST_F (BroadcastReceive, TakesWholeStateMessagesFromTheDeviceOnly)
 
 TEST_F (BroadcastReceive, MessagesWaitForTheirTakeAndOnlyTheNewestAreKept)
 {
+    // The listener hands each datagram to its inboxes in the order they joined, under one
+    // lock, so once a probe that joined last holds the final message, the instance's
+    // inbox has had every message offered.
+    DeviceMessageInbox probe ([] { return std::string ("127.0.0.2"); });
+    const auto probing = StatePortListeners::Shared().Listen (statePort, probe);
+    ASSERT_NE (probing, nullptr);
+
     const int capacity = static_cast<int> (DeviceMessageInbox::capacity);
     const int sent = capacity + 2;
     for (int clip = 1; clip <= sent; ++clip)
         ASSERT_TRUE (unit->Send (clip));
+    ASSERT_TRUE (Eventually ([&] {
+        const auto text = probe.Take (std::chrono::milliseconds (0), nullptr);
+        return text.has_value() && ClipOf (*text) == sent;
+    }));
 
     std::vector<int> newest;
     for (int clip = sent - capacity + 1; clip <= sent; ++clip)
