@@ -19,7 +19,8 @@ public:
         deviceInfo,
         portRead,
         balanceRead,
-        fullSync
+        fullSync,
+        meterFace
     };
 
     DeviceJobs() = default;

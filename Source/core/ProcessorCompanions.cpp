@@ -9,6 +9,8 @@
 #include "device/PluginCommunication.h"
 #include "device/TCPIP.h"
 #include "editor/Knob.h"
+#include "editor/LookAndFeelSlider.h"
+#include "editor/SkinPictures.h"
 #include "editor/MyImageButton.h"
 #include "presets/ReplaceQuestion.h"
 
@@ -44,11 +46,15 @@ ProcessorCompanions::~ProcessorCompanions()
     for (auto& knob : knobs)
         knob.reset();
 
+    modeKnobLook.reset();
+    knobLook.reset();
     knobListener.reset();
     replaceQuestion.reset();
     tcpip.reset();
     safeAndLoad.reset();
     globalData.reset();
+    // The instance's hold on the shared knob strip went with its record.
+    SkinPictures::ReleaseKnobStripIfUnused();
 
     // Everything above borrowed the product record.
     WriteLog (0, "Delete globalSettings", __FILE__, __LINE__, module);

@@ -9,6 +9,7 @@ class Broadcast;
 class GlobalData;
 class GlobalSettings;
 class Knob;
+class LookAndFeelSlider;
 class MasterDeviceChecker;
 class MyImageButton;
 class PluginCommunication;
@@ -41,6 +42,9 @@ struct ProcessorCompanions
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
     std::unique_ptr<ReplaceQuestion> replaceQuestion;
     std::unique_ptr<juce::Slider::Listener> knobListener;
+    // The film-strip looks the latest editor made; the knobs keep drawing with them after
+    // that editor has closed, so they must outlive the knobs.
+    std::unique_ptr<LookAndFeelSlider> knobLook, modeKnobLook;
     KnobArray knobs;
     std::unique_ptr<juce::Timer> passTimer;
 };

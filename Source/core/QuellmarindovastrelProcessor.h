@@ -77,6 +77,17 @@ public:
     void EditorClosed() noexcept { editorOpen = false; }
 
     bool IsEditorOpen() const noexcept { return editorOpen.load(); }
+
+    // Takes over the film-strip looks an editor made and gives them to the knobs (the
+    // mode look to knobs 2 and 19, the other to the rest of knobs 0 to 19); the looks
+    // of an earlier editor go once no knob uses them. Message thread.
+    void AdoptKnobLookAndFeels (std::unique_ptr<LookAndFeelSlider> knobLookAndFeel,
+                                std::unique_ptr<LookAndFeelSlider> modeKnobLookAndFeel);
+
+    // Asks the device to show a meter face ("/knob?6/" and the face). Any thread; never
+    // waits for the device: the request goes out on the device-jobs worker, and only the
+    // newest face asked for is sent when several wait.
+    void RequestMeterFace (int face);
     bool KnobsCreated() const noexcept { return knobsCreated.load(); }
     bool IsFullSyncPending() const noexcept { return fullSyncPending.load(); }
     Knob* GetKnob (int index) const noexcept;
@@ -204,6 +215,8 @@ private:
     std::string pendingKnobRequest;
     std::atomic<bool> fullSyncPending { false };
     std::atomic<bool> editorOpen { false };
+    // The newest meter face asked for and not yet sent; 0 when none waits.
+    std::atomic<int> wantedMeterFace { 0 };
     QuellmarindovastrelEditor* editor = nullptr;
     std::atomic<int> emptyReceiveCount { 0 };
     std::atomic<bool> timerBusy { false };

@@ -619,6 +619,28 @@ TEST_F (ProcessorLink, BrightnessAndBalanceGoOutAtOnceAndTheBrightnessFollowsThe
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?7/55" }));
     EXPECT_EQ (device->GetControl (7).value, 55);
 }
+// The editor asks for meter faces from the message thread; the request goes out on the
+// device-jobs worker, and of the faces asked for while one is on its way only the newest follows.
+TEST_F (ProcessorLink, MeterFaceRequestsGoOutWithoutAPassAndOnlyTheNewestWaitingFollows)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+
+    // The first request waits for an answer that never comes, long enough for two more.
+    TCPIP::TimeLimits shortWait;
+    shortWait.receiveMs = shortWait.wholeReplyMs = 1000;
+    p.GetTcpipForTests().SetTimeLimits (shortWait);
+    device->SetHttpFault (emulator::HttpFault::acceptNeverAnswer);
+    p.RequestMeterFace (3);
+    ASSERT_TRUE (PassUntil (p, [&] { return ! KnobRequests().empty(); }));
+    p.RequestMeterFace (9);
+    p.RequestMeterFace (12);
+    device->SetHttpFault (emulator::HttpFault::none);
+
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?6/3", "/knob?6/12" }));
+}
+
 // A unit powered off mid-session: it keeps its address but answers nothing. With time
 // limits of a minute, a pass that waited for the device on the message thread would take
 // a minute; none may, whatever the instance is asked to do meanwhile, and destroying it

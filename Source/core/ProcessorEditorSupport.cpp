@@ -1,0 +1,49 @@
+// What the processor does for its editor: it keeps the knobs' looks beyond the editor's
+// life and sends the editor's device request without holding up the message thread.
+
+#include "core/QuellmarindovastrelProcessor.h"
+
+#include "core/Conversions.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "device/TCPIP.h"
+#include "editor/Knob.h"
+#include "editor/LookAndFeelSlider.h"
+
+namespace
+{
+constexpr int firstModeKnob = 2;
+constexpr int secondModeKnob = 19;
+} // namespace
+
+void QuellmarindovastrelProcessor::AdoptKnobLookAndFeels (std::unique_ptr<LookAndFeelSlider> knobLookAndFeel,
+                                                          std::unique_ptr<LookAndFeelSlider> modeKnobLookAndFeel)
+{
+    jassert (OnMessageThread());
+
+    for (int i = 0; i < globalSettings->GetKnobCount() && i < knobTotal; ++i)
+    {
+        if (knobs[static_cast<size_t> (i)] == nullptr)
+            continue;
+        const bool modeKnob = i == firstModeKnob || i == secondModeKnob;
+        knobs[static_cast<size_t> (i)]->setLookAndFeel (modeKnob ? modeKnobLookAndFeel.get() : knobLookAndFeel.get());
+    }
+
+    // The knobs have let go of the earlier looks, so these may go now.
+    knobLook = std::move (knobLookAndFeel);
+    modeKnobLook = std::move (modeKnobLookAndFeel);
+}
+
+void QuellmarindovastrelProcessor::RequestMeterFace (int face)
+{
+    wantedMeterFace = face;
+
+    // A job that is still waiting or sending takes the newest face when it gets to it.
+    deviceJobs.Post (DeviceJobs::Kind::meterFace,
+                     [this]
+                     {
+                         for (int next = wantedMeterFace.exchange (0); next != 0 && ! globalData->pleaseExit.load();
+                              next = wantedMeterFace.exchange (0))
+                             tcpip->GetSite ("/knob?6/" + IntToString (next), true);
+                     });
+}
