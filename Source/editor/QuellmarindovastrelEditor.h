@@ -3,40 +3,207 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
+
+#include "core/WorkerThread.h"
+#include "editor/EditorLayout.h"
 
 class Broadcast;
+class CallHome;
 class GlobalData;
 class GlobalSettings;
+class ImageClippingLed;
 class Knob;
+class LookAndFeelSlider;
+class ManuelOverWriteBtn;
+class MeterImages;
+class MeterNadel;
+class MeterNadelSchatten;
+class Modi;
+class MousePopUpMenue;
 class MyImageButton;
+class PresetMain;
 class QuellmarindovastrelProcessor;
+class Rahmen;
 class SafeAndLoad;
 class TCPIP;
 
-// The plug-in window. Its pages, skin and timer come with the editor work; for now
-// it opens at its base size and tells the processor when it closes.
-class QuellmarindovastrelEditor : public juce::AudioProcessorEditor
+namespace EditorPages
+{
+class PageView;
+}
+
+// The plug-in window. It shows the GlobalData fields that the processor and the device
+// link fill, one page at a time, and scales with the "Size" setting. It owns every widget
+// it makes; the knobs and the two image buttons stay the processor's.
+//
+// Two workers serve it: the image loader, which decodes the skin off the message thread
+// and hands each picture back to it, and the update check. It owns and joins both, so
+// neither outlives anything it uses.
+class QuellmarindovastrelEditor : public juce::AudioProcessorEditor,
+                                  public juce::Timer,
+                                  public juce::Slider::Listener,
+                                  public juce::Button::Listener
 {
 public:
     using KnobArray = std::array<std::unique_ptr<Knob>, 41>;
 
-    QuellmarindovastrelEditor (QuellmarindovastrelProcessor& processor,
-                               GlobalData* globalData,
-                               const GlobalSettings* globalSettings,
-                               Broadcast* broadcast,
-                               KnobArray* knobs,
-                               TCPIP* tcpip,
-                               SafeAndLoad* safeAndLoad,
-                               MyImageButton* imageButton1,
+    QuellmarindovastrelEditor (QuellmarindovastrelProcessor& processor, GlobalData* globalData,
+                               const GlobalSettings* globalSettings, Broadcast* broadcast, KnobArray* knobs,
+                               TCPIP* tcpip, SafeAndLoad* safeAndLoad, MyImageButton* imageButton1,
                                MyImageButton* imageButton2);
     ~QuellmarindovastrelEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+
+    int GetPage() const noexcept { return page.load(); }
+    // Also mirrored in GlobalData; entering the stereo page asks for a fresh layout.
+    // It neither lays out nor repaints.
+    void SetPage (int newPage);
+    // The preset page shows nothing but itself and "Home".
+    void HideAllChildren();
+
+    bool IsLoadingImages() const noexcept { return imagesLoading.load(); }
+    bool IsClosing() const noexcept { return closing.load(); }
+
+    // The decode step of the image loader; tests slow it down or count it.
+    struct SkinSource
+    {
+        std::function<juce::Image (const std::string&)> decode;
+        std::function<juce::Image()> knobStrip;
+    };
+    // Tests only: the loaders started from here on use this source (empty: the skin's own).
+    static void SetSkinSourceForTests (SkinSource source);
 
 private:
-    QuellmarindovastrelProcessor& processor;
+    using Row = EditorLayout::Row;
+    template <typename T, std::size_t N> using Slots = std::array<std::unique_ptr<T>, N>;
+
+    // Construction steps.
+    void CreateLoadAnimation();
+    void CreatePictures();
+    void CreateNeedles();
+    void CreateLeds();
+    void CreateAddressLabels();
+    void CreateTextButtons();
+    void AddImageButtons (MyImageButton* top, MyImageButton* bottom);
+    void CreateMeterFacesAndModeNames();
+    void CreateFrames();
+    void AddKnobsAndTheirCompanions();
+    void StartWorkers();
+    void AddHidden (juce::Component& child, const juce::String& id);
+
+    // Layout steps.
+    void PlaceKnobsAndTables (const EditorLayout& layout);
+    void PlaceMeter (const EditorLayout& layout);
+    void PlaceAddressLabels (const EditorLayout& layout);
+    void PlaceButtons (const EditorLayout& layout);
+    void PlaceLeds (const EditorLayout& layout);
+
+    // Page steps.
+    void ApplyPageView (const EditorPages::PageView& view);
+    void ApplyKnobsAndMarkers (const EditorPages::PageView& view);
+    void ApplyMeterAndAddress (const EditorPages::PageView& view);
+    void RestackFrontPanelRow (const EditorPages::PageView& view, Row row);
+    void RestackAddressEntry();
+    void SetAddressOctetTexts (Row row);
+    void DrawFrontImage (juce::Graphics& g, int rows);
+
+    // Timer steps.
+    void AdvanceLoadAnimation();
+    void ConnectingPageStep();
+    void StereoPageStep();
+    void DualMonoPageStep();
+    void SwitchDualMonoOn (bool copyModeKnob);
+    void SwitchDualMonoOff();
+    void ApplyModeNames();
+    void SendMeter();
+    void ApplyKnobResolution();
+    void UpdateKnobs (int lastIndex);
+    bool TakeKnobUpdate (int index);
+    void UpdateMarkers();
+    void TurnNeedle (juce::Component& needle, float value);
+    void ApplyClipLeds (bool dualMonoPage);
+    void ApplyLed (ImageClippingLed& led, std::atomic<bool>& kept, bool lit, bool restack);
+
+    // The image loader: the body of the "Async images Thread" and what it hands back.
+    static void asyncImages (QuellmarindovastrelEditor& editor);
+    void LoadImages();
+    bool LoaderStops();
+    void HandOver (std::function<void (QuellmarindovastrelEditor&)> step);
+    void FinishLoading();
+    void AdoptKnobLooks (const juce::Image& strip, const juce::Image& modeStrip);
+    void SetUpNeedleKnob();
+    static void delegatorCallHome (QuellmarindovastrelEditor& editor);
+
+    Knob* KnobAt (int index) const noexcept;
+    float Scale() const noexcept;
+    void ForEachLed (const std::function<void (ImageClippingLed&)>& action);
+
+    // Borrowed from the processor, which owns them (and keeps them beyond this editor).
+    LookAndFeelSlider* knobLookAndFeel = nullptr;
+    LookAndFeelSlider* modeKnobLookAndFeel = nullptr;
+    std::unique_ptr<LookAndFeelSlider> loadAnimationLookAndFeel;
+    KnobArray* knobs;
+    const GlobalSettings* globalSettings;
     GlobalData* globalData;
+    Broadcast* broadcast;
+    TCPIP* tcpip;
+    juce::Image modeKnobStrip, frameImage;
+    Slots<juce::Label, 10> statusLabels;
+    Slots<MeterImages, 23> meterImagesLeft, meterImagesRight;
+    std::unique_ptr<MeterImages> addressFaceLeft, addressFaceRight;
+    Slots<Modi, 13> modeNamesLeft, modeNamesRight;
+    std::unique_ptr<Rahmen> overlayFrameTop, overlayFrameBottom, frontPanelFrame;
+    Slots<ManuelOverWriteBtn, 30> overwriteMarkers;
+    std::unique_ptr<MeterImages> sadFacePicture;
+    std::unique_ptr<Knob> loadAnimationKnob;
+    std::array<juce::Image, 4> inLedImagesLeft, inLedImagesRight, outLedImagesLeft, outLedImagesRight;
+    float lastModeKnobValue = 99.0f;
+    float modeKnobValue = 0.0f;
+    Slots<ImageClippingLed, 2> inLedsLeft, inLedsRight, outLedsLeft, outLedsRight;
+    std::unique_ptr<MousePopUpMenue> popupMenu;
+    Slots<juce::TextEditor, 4> ipFields;
+    std::unique_ptr<juce::LookAndFeel_V3> alertLookAndFeel;
+    std::unique_ptr<CallHome> callHome;
+    MyImageButton* imageButtonTop = nullptr;
+    MyImageButton* imageButtonBottom = nullptr;
+    std::atomic<bool> closing { false };
+    // No page number: nothing page-specific shows before the loader ends.
+    std::atomic<int> page { 0 };
+    std::atomic<bool> imagesLoading { false };
+    float loadAnimationValue = 0.0f;
+    Slots<juce::Label, 4> addressOctetLabelsLeft;
+    Slots<juce::Label, 6> macPairLabelsLeft;
+    Slots<juce::Label, 4> addressOctetLabelsRight;
+    Slots<juce::Label, 6> macPairLabelsRight;
+    std::unique_ptr<juce::TextButton> presetsButton, homeButton, dualMonoButton, stereoButton, okButton;
+    std::unique_ptr<PresetMain> presetPage;
+    std::unique_ptr<MeterNadel> needleLeft, needleRight;
+    std::unique_ptr<MeterNadelSchatten> needleShadowLeft, needleShadowRight;
+    int wrongSerialAlertResult = 0;
+    bool wrongSerialAlertAnswered = false;
+    int moreDevicesAlertResult = 0;
+    bool moreDevicesAlertAnswered = false;
+    juce::Image frontImage, loadAnimationStrip, knobStrip;
+    std::atomic<bool> pageChanged { false };
+
+    QuellmarindovastrelProcessor& pluginProcessor;
+    // Hand-overs from the loader check it on the message thread: once this editor has
+    // gone they do nothing.
+    const juce::Component::SafePointer<QuellmarindovastrelEditor> self { this };
+    SkinSource skinSource;
+
+    // Declared last: whatever is left of them when the destructor's body has run goes first.
+    WorkerThread imageLoaderThread;
+    WorkerThread callHomeThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellmarindovastrelEditor)
 };

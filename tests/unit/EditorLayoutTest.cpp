@@ -76,10 +76,13 @@ TEST_F (EditorLayoutTest, AtScaleZeroEveryChildHasItsBaseBounds)
     const auto layout = At (0.0f);
 
     for (int i = 0; i <= 19; ++i)
-        if (EditorLayout::PlacesKnob (i))
-            EXPECT_EQ (layout.Knob (i), Box (settings.GetKnobX (i), settings.GetKnobY (i), settings.GetKnobWidth (i),
-                                             settings.GetKnobHeight (i)))
-                << "knob " << i;
+    {
+        if (! EditorLayout::PlacesKnob (i))
+            continue;
+        EXPECT_EQ (layout.Knob (i), Box (settings.GetKnobX (i), settings.GetKnobY (i), settings.GetKnobWidth (i),
+                                         settings.GetKnobHeight (i)))
+            << "knob " << i;
+    }
 
     EXPECT_EQ (layout.LoadAnimation(), Box (325, 10, 150, 150));
     EXPECT_EQ (layout.StatusLabel (2), Box (240, 140, 350, 50));

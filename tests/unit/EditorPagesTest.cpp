@@ -62,12 +62,12 @@ TEST (EditorPages, BackgroundPerPage)
 TEST (EditorPages, GroupsPerPage)
 {
     const int pages[] = { addressSent, connecting, stereo, addressEntry, presets, dualMono };
-    struct Row
+    struct GroupRow
     {
         Group group;
         Show shows[6];
     };
-    const Row rows[] = {
+    const GroupRow rows[] = {
         { Group::presetsButton, { H, H, S, H, H, S } },
         { Group::homeButton, { H, H, H, H, S, H } },
         { Group::modeButtons, { H, H, S, H, H, S } },

@@ -1,0 +1,556 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "MessagePump.h"
+#include "TempFolders.h"
+#include "core/GlobalData.h"
+#include "core/QuellmarindovastrelProcessor.h"
+#include "editor/EditorPages.h"
+#include "editor/Knob.h"
+#include "editor/LookAndFeelSlider.h"
+#include "editor/MyImageButton.h"
+#include "editor/QuellmarindovastrelEditor.h"
+#include "editor/SkinPictures.h"
+
+namespace
+{
+using Editor = QuellmarindovastrelEditor;
+using MessagePump::PumpMessagesUntil;
+
+constexpr int connectingPage = EditorPages::connecting;
+constexpr int stereoPage = EditorPages::stereo;
+constexpr int presetsPage = EditorPages::presets;
+constexpr int dualMonoPage = EditorPages::dualMono;
+
+// The loader's decode step, watched by the test: it counts pictures and knob strips, and
+// can hold one picture's decode until the test lets it go (or a generous bound passes).
+class SkinProbe : public std::enable_shared_from_this<SkinProbe>
+{
+public:
+    Editor::SkinSource Source()
+    {
+        auto probe = shared_from_this();
+        return { [probe] (const std::string& name) { return probe->Decode (name); },
+                 [probe]
+                 {
+                     ++probe->stripCalls;
+                     return juce::Image();
+                 } };
+    }
+
+    void HoldAt (const std::string& name)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        holdName = name;
+    }
+
+    bool WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return changed.wait_for (guard, std::chrono::seconds (20), [this] { return held; });
+    }
+
+    void Release()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        released = true;
+        changed.notify_all();
+    }
+
+    std::atomic<int> decodes { 0 }, finishedDecodes { 0 }, stripCalls { 0 };
+
+private:
+    juce::Image Decode (const std::string& name)
+    {
+        ++decodes;
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            if (name == holdName)
+            {
+                held = true;
+                changed.notify_all();
+                changed.wait_for (guard, std::chrono::seconds (20), [this] { return released; });
+            }
+        }
+        ++finishedDecodes;
+        return {};
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string holdName;
+    bool held = false, released = false;
+};
+
+class EditorTest : public TempFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorPages::PaintSkip::ResetForTests();
+        Editor::SetSkinSourceForTests (probe->Source());
+    }
+
+    void TearDown() override
+    {
+        Editor::SetSkinSourceForTests ({});
+        TempFoldersTest::TearDown();
+    }
+
+    GlobalData& Data() const { return processor->GetGlobalData(); }
+
+    std::unique_ptr<Editor> Open() const
+    {
+        return std::unique_ptr<Editor> (static_cast<Editor*> (processor->createEditor()));
+    }
+
+    static bool Loaded (const Editor& editor)
+    {
+        return PumpMessagesUntil ([&editor] { return ! editor.IsLoadingImages(); });
+    }
+
+    std::unique_ptr<Editor> OpenLoaded() const
+    {
+        auto editor = Open();
+        EXPECT_TRUE (Loaded (*editor));
+        return editor;
+    }
+
+    // The processor's first pass started the device search; once it has ended (no device
+    // answers in the test's network) nothing else moves the connection flags.
+    void WaitForTheDeviceSearch() const
+    {
+        ASSERT_TRUE (PumpMessagesUntil ([this] { return ! Data().deviceSearchPending.load(); }, 30000));
+    }
+
+    static void PaintOnce (Editor& editor)
+    {
+        juce::Image canvas (juce::Image::ARGB, juce::jmax (1, editor.getWidth()), juce::jmax (1, editor.getHeight()),
+                            true);
+        juce::Graphics g (canvas);
+        editor.paint (g);
+    }
+
+    // The first paint after a page change is skipped; the second shows the page.
+    static void ShowPage (Editor& editor)
+    {
+        PaintOnce (editor);
+        PaintOnce (editor);
+    }
+
+    static void RequestPage (Editor& editor, GlobalData& data, int page)
+    {
+        data.editorPage = page;
+        data.pageChangeRequest = true;
+        editor.timerCallback();
+    }
+
+    static juce::String NameOf (juce::Component& child)
+    {
+        if (auto* knob = dynamic_cast<Knob*> (&child); knob != nullptr && child.getComponentID().isEmpty())
+            return "knob" + juce::String (knob->GetId());
+        if (dynamic_cast<MyImageButton*> (&child) != nullptr)
+            return "imageButton";
+        return child.getComponentID();
+    }
+
+    static std::set<juce::String> VisibleChildren (Editor& editor)
+    {
+        std::set<juce::String> names;
+        for (auto* child : editor.getChildren())
+            if (child->isVisible())
+                names.insert (NameOf (*child));
+        return names;
+    }
+
+    static bool Visible (Editor& editor, const juce::String& name)
+    {
+        return VisibleChildren (editor).count (name) == 1;
+    }
+
+    static juce::Button& ButtonOf (Editor& editor, const juce::String& id)
+    {
+        auto* button = dynamic_cast<juce::Button*> (editor.findChildWithID (id));
+        EXPECT_NE (button, nullptr) << id;
+        return *button;
+    }
+
+    bool KnobHasFilmStripLook (int index) const
+    {
+        return dynamic_cast<LookAndFeelSlider*> (&processor->GetKnob (index)->getLookAndFeel()) != nullptr;
+    }
+
+    std::shared_ptr<SkinProbe> probe = std::make_shared<SkinProbe>();
+    std::unique_ptr<QuellmarindovastrelProcessor> processor = std::make_unique<QuellmarindovastrelProcessor>();
+};
+
+//==============================================================================
+TEST_F (EditorTest, ConstructorShowsOnlyTheLoadAnimationAndKnob19)
+{
+    auto editor = Open();
+
+    EXPECT_EQ (VisibleChildren (*editor), (std::set<juce::String> { "loadAnimationKnob", "knob19" }));
+    EXPECT_EQ (editor->getWidth(), 880);
+    EXPECT_EQ (editor->getHeight(), 240);
+    EXPECT_TRUE (processor->IsEditorOpen());
+
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ (processor->GetKnob (i)->getParentComponent(), editor.get()) << i;
+        EXPECT_NE (editor->findChildWithID ("overwriteMarkers" + juce::String (i)), nullptr) << i;
+    }
+    EXPECT_EQ (processor->GetKnob (20)->getParentComponent(), nullptr);
+    EXPECT_EQ (editor->findChildWithID ("overwriteMarkers20"), nullptr);
+    EXPECT_NE (editor->findChildWithID ("statusLabels4"), nullptr);
+    EXPECT_EQ (editor->findChildWithID ("statusLabels5"), nullptr);
+    EXPECT_NE (editor->findChildWithID ("ipFields3"), nullptr);
+    EXPECT_EQ (editor->findChildWithID ("modeNamesLeft0"), nullptr);
+    EXPECT_EQ (editor->findChildWithID ("modeNamesLeft12"), nullptr);
+    EXPECT_NE (editor->findChildWithID ("meterImagesRight22"), nullptr);
+
+    // The placeholders keep their line ends.
+    const auto textOf = [&editor] (const juce::String& id)
+    { return dynamic_cast<juce::Label*> (editor->findChildWithID (id))->getText(); };
+    EXPECT_EQ (textOf ("addressOctetLabelsLeft0"), "1 9 2\n");
+    EXPECT_EQ (textOf ("addressOctetLabelsRight3"), "1 0 1");
+    EXPECT_EQ (textOf ("macPairLabelsRight1"), "C D\n");
+    EXPECT_EQ (textOf ("statusLabels2"), "I couldn't find my best friend. Do you have the IP address?");
+}
+
+TEST_F (EditorTest, LoaderHandsTheSkinOverAndEndsOnTheConnectingPage)
+{
+    Data().meterFace = 7;
+    Data().meterFaceChanged = true;
+
+    auto editor = OpenLoaded();
+
+    EXPECT_EQ (editor->GetPage(), connectingPage);
+    EXPECT_EQ (Data().editorPage.load(), connectingPage);
+    // The request went to the processor, which sends it without the message thread.
+    EXPECT_FALSE (Data().meterFaceChanged.load());
+    EXPECT_TRUE (Data().cachedImageValid.load());
+    EXPECT_EQ (probe->stripCalls.load(), 1);
+    // 21 meter faces, the address face, 11 mode names, the front panel, the frame, the mode strip.
+    EXPECT_EQ (probe->decodes.load(), 36);
+
+    EXPECT_TRUE (KnobHasFilmStripLook (0));
+    EXPECT_TRUE (KnobHasFilmStripLook (2));
+    EXPECT_NE (&processor->GetKnob (0)->getLookAndFeel(), &processor->GetKnob (2)->getLookAndFeel());
+    EXPECT_EQ (&processor->GetKnob (2)->getLookAndFeel(), &processor->GetKnob (19)->getLookAndFeel());
+    EXPECT_EQ (&processor->GetKnob (0)->getLookAndFeel(), &processor->GetKnob (18)->getLookAndFeel());
+    EXPECT_FALSE (KnobHasFilmStripLook (20));
+
+    auto* needleKnob = processor->GetKnob (35);
+    EXPECT_EQ (needleKnob->getMinimum(), -32.0);
+    EXPECT_EQ (needleKnob->getMaximum(), 0.0);
+    EXPECT_EQ (needleKnob->getValue(), 0.0);
+}
+
+TEST_F (EditorTest, ClosingWhileTheLoaderDecodesStopsItAndNothingIsSetAfterwards)
+{
+    probe->HoldAt (SkinPictures::MeterFaceName (5));
+    auto editor = Open();
+    ASSERT_TRUE (probe->WaitUntilHeld());
+
+    // The held decode is the loader's only wait; let it go while the destructor waits for it.
+    std::thread decodeEnds (
+        [probe = probe]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            probe->Release();
+        });
+    editor.reset();
+    decodeEnds.join();
+
+    // The loader had ended when the destructor returned, and decoded nothing after it saw
+    // the window close.
+    const int decoded = probe->decodes.load();
+    EXPECT_EQ (probe->finishedDecodes.load(), decoded);
+    EXPECT_FALSE (processor->IsEditorOpen());
+
+    // Hand-overs still queued find the editor gone.
+    PumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (probe->decodes.load(), decoded);
+    EXPECT_EQ (probe->stripCalls.load(), 0);
+    EXPECT_FALSE (Data().cachedImageValid.load());
+    EXPECT_FALSE (KnobHasFilmStripLook (0));
+    EXPECT_EQ (processor->GetKnob (35)->getMinimum(), 0.0);
+    EXPECT_NE (Data().editorPage.load(), connectingPage);
+}
+
+TEST_F (EditorTest, HandOversArrivingAfterTheEditorIsGoneDoNothing)
+{
+    auto editor = Open();
+
+    // The loader has handed everything over, but the message thread has not run it yet.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (probe->stripCalls.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_EQ (probe->stripCalls.load(), 1);
+    editor.reset();
+
+    PumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_TRUE (Data().cachedImageValid.load());
+    EXPECT_FALSE (KnobHasFilmStripLook (0));
+    EXPECT_EQ (processor->GetKnob (35)->getMinimum(), 0.0);
+    EXPECT_NE (Data().editorPage.load(), connectingPage);
+}
+
+TEST_F (EditorTest, AnEditorClosedAtOnceReturnsWithoutWaitingForTheMessageThread)
+{
+    for (int round = 0; round < 5; ++round)
+        Open().reset();
+
+    PumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_FALSE (processor->IsEditorOpen());
+    EXPECT_FALSE (KnobHasFilmStripLook (0));
+}
+
+TEST_F (EditorTest, ASecondEditorOfTheInstanceTakesTheKnobStripItKept)
+{
+    OpenLoaded().reset();
+    auto second = OpenLoaded();
+
+    EXPECT_EQ (probe->stripCalls.load(), 1);
+    EXPECT_TRUE (KnobHasFilmStripLook (0));
+
+    // Another instance asks for the strip once, and the process decodes it at most once.
+    QuellmarindovastrelProcessor other;
+    std::unique_ptr<Editor> otherEditor (static_cast<Editor*> (other.createEditor()));
+    ASSERT_TRUE (Loaded (*otherEditor));
+    EXPECT_EQ (probe->stripCalls.load(), 2);
+    EXPECT_LE (SkinPictures::KnobStripDecodeCount(), 1);
+}
+
+TEST_F (EditorTest, KnobsAndImageButtonsSurviveTheEditor)
+{
+    std::set<MyImageButton*> buttons;
+    {
+        auto editor = OpenLoaded();
+        for (auto* child : editor->getChildren())
+            if (auto* button = dynamic_cast<MyImageButton*> (child))
+                buttons.insert (button);
+        ASSERT_EQ (buttons.size(), 2u);
+    }
+
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (processor->GetKnob (i)->getParentComponent(), nullptr) << i;
+    for (auto* button : buttons)
+        EXPECT_EQ (button->getParentComponent(), nullptr);
+    // The knobs keep drawing with the looks the processor took over.
+    EXPECT_TRUE (KnobHasFilmStripLook (0));
+
+    auto again = OpenLoaded();
+    for (auto* button : buttons)
+        EXPECT_EQ (button->getParentComponent(), again.get());
+    EXPECT_EQ (processor->GetKnob (7)->getParentComponent(), again.get());
+}
+
+TEST_F (EditorTest, ThePageLoaderLeavesAloneStaysAndTheTimerWaitsForTheLoader)
+{
+    probe->HoldAt (SkinPictures::frontPanel);
+    auto editor = Open();
+    ASSERT_TRUE (probe->WaitUntilHeld());
+
+    // While loading, a requested page is still applied, nothing else.
+    Data().sizeChanged = true;
+    RequestPage (*editor, Data(), EditorPages::keptByLoader);
+    EXPECT_EQ (editor->GetPage(), EditorPages::keptByLoader);
+    EXPECT_TRUE (Data().sizeChanged.load());
+
+    probe->Release();
+    ASSERT_TRUE (Loaded (*editor));
+    EXPECT_EQ (editor->GetPage(), EditorPages::keptByLoader);
+    EXPECT_EQ (Data().editorPage.load(), EditorPages::keptByLoader);
+}
+
+//==============================================================================
+TEST_F (EditorTest, ConnectingPageTurnsUntilTheSearchEndsThenShowsTheResult)
+{
+    WaitForTheDeviceSearch();
+    auto editor = OpenLoaded();
+    ShowPage (*editor);
+    EXPECT_EQ (VisibleChildren (*editor), (std::set<juce::String> { "loadAnimationKnob", "knob19" }));
+
+    auto* animation = dynamic_cast<juce::Slider*> (editor->findChildWithID ("loadAnimationKnob"));
+    Data().deviceSearchPending = true;
+    editor->timerCallback();
+    const double first = animation->getValue();
+    editor->timerCallback();
+    EXPECT_NEAR (animation->getValue() - first, 0.008, 1e-6);
+    EXPECT_EQ (editor->GetPage(), connectingPage);
+
+    Data().deviceSearchPending = false;
+    Data().deviceConnected = false;
+    editor->timerCallback();
+    EXPECT_EQ (editor->GetPage(), EditorPages::addressEntry);
+    EXPECT_EQ (Data().editorPage.load(), EditorPages::addressEntry);
+    EXPECT_TRUE (Data().layoutRefreshRequest.load());
+
+    ShowPage (*editor);
+    EXPECT_EQ (VisibleChildren (*editor),
+               (std::set<juce::String> { "okButton", "ipFields0", "ipFields1", "ipFields2", "ipFields3",
+                                         "statusLabels2", "sadFacePicture", "knob19" }));
+    // The address fields and "Ok" stay above everything, even a child brought forward later.
+    editor->findChildWithID ("sadFacePicture")->toFront (false);
+    EXPECT_TRUE (editor->getChildren().getLast()->isAlwaysOnTop());
+
+    Data().deviceConnected = true;
+    RequestPage (*editor, Data(), connectingPage);
+    EXPECT_EQ (editor->GetPage(), stereoPage);
+}
+
+TEST_F (EditorTest, EachPageChangeSkipsOnePaintThenShowsThePage)
+{
+    auto editor = OpenLoaded();
+    Data().deviceMode = 3;
+    Data().meterFace = 7;
+
+    RequestPage (*editor, Data(), stereoPage);
+    const auto before = VisibleChildren (*editor);
+    PaintOnce (*editor);
+    EXPECT_EQ (VisibleChildren (*editor), before);
+
+    PaintOnce (*editor);
+    const auto stereo = VisibleChildren (*editor);
+    for (const char* id : { "presetsButton", "dualMonoButton", "stereoButton", "frontPanelFrame", "overlayFrameTop",
+                            "imageButton", "meterImagesLeft7", "modeNamesLeft3", "needleLeft", "needleShadowLeft" })
+        EXPECT_EQ (stereo.count (id), 1u) << id;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (stereo.count ("knob" + juce::String (i)), 1u) << i;
+    for (const char* id : { "loadAnimationKnob", "knob8", "homeButton", "okButton", "presetPage", "addressFaceLeft",
+                            "needleShadowRight", "meterImagesRight7", "overlayFrameBottom" })
+        EXPECT_EQ (stereo.count (id), 0u) << id;
+
+    // The timer's pass hides "Stereo" on the stereo page, where "DualMono" is in front.
+    editor->timerCallback();
+    EXPECT_FALSE (Visible (*editor, "stereoButton"));
+    EXPECT_TRUE (Visible (*editor, "dualMonoButton"));
+
+    editor->buttonClicked (&ButtonOf (*editor, "presetsButton"));
+    EXPECT_EQ (editor->GetPage(), presetsPage);
+    ShowPage (*editor);
+    EXPECT_EQ (VisibleChildren (*editor), (std::set<juce::String> { "presetPage", "homeButton" }));
+
+    editor->buttonClicked (&ButtonOf (*editor, "homeButton"));
+    EXPECT_EQ (editor->GetPage(), stereoPage);
+    ShowPage (*editor);
+    EXPECT_TRUE (Visible (*editor, "presetsButton"));
+    EXPECT_FALSE (Visible (*editor, "presetPage"));
+}
+
+TEST_F (EditorTest, AddressModeShowsTheDeviceAddressInsteadOfTheMeter)
+{
+    auto editor = OpenLoaded();
+    Data().SetIP ("192.168.1.20");
+    Data().deviceMode = 12;
+
+    RequestPage (*editor, Data(), stereoPage);
+    ShowPage (*editor);
+
+    EXPECT_TRUE (Visible (*editor, "addressFaceLeft"));
+    EXPECT_TRUE (Visible (*editor, "addressOctetLabelsLeft0"));
+    EXPECT_TRUE (Visible (*editor, "macPairLabelsLeft5"));
+    EXPECT_FALSE (Visible (*editor, "needleLeft"));
+    EXPECT_FALSE (Visible (*editor, "needleShadowLeft"));
+    EXPECT_FALSE (Visible (*editor, "meterImagesLeft10"));
+    EXPECT_EQ (dynamic_cast<juce::Label*> (editor->findChildWithID ("addressOctetLabelsLeft0"))->getText(),
+               juce::String (Data().GetDisplayText (0)));
+
+    // The display lies directly under the overlay frame, whose windows show it.
+    auto& children = editor->getChildren();
+    const int frame = children.indexOf (editor->findChildWithID ("overlayFrameTop"));
+    EXPECT_EQ (children.indexOf (editor->findChildWithID ("macPairLabelsLeft5")), frame - 1);
+}
+
+TEST_F (EditorTest, DualMonoDoublesTheWindowAndStereoShrinksItAgain)
+{
+    auto editor = OpenLoaded();
+    Data().deviceMode = 3;
+    RequestPage (*editor, Data(), stereoPage);
+    processor->GetKnob (2)->setValue (5.0, juce::dontSendNotification);
+
+    editor->buttonClicked (&ButtonOf (*editor, "dualMonoButton"));
+    EXPECT_EQ (editor->GetPage(), dualMonoPage);
+    EXPECT_TRUE (Data().dualMono.load());
+    EXPECT_TRUE (GlobalData::Take (Data().dualMonoOnRequest));
+    EXPECT_EQ (editor->getHeight(), 481);
+    EXPECT_EQ (processor->GetKnob (19)->getValue(), 5.0);
+
+    ShowPage (*editor);
+    for (const char* id : { "overlayFrameBottom", "needleRight", "meterImagesRight10", "modeNamesRight3" })
+        EXPECT_TRUE (Visible (*editor, id)) << id;
+    EXPECT_FALSE (Visible (*editor, "needleShadowRight"));
+    EXPECT_TRUE (Visible (*editor, "knob15"));
+    EXPECT_FALSE (Visible (*editor, "knob16"));
+
+    // The timer's pass on the dual-mono page copies knob 19 to knob 2.
+    processor->GetKnob (19)->setValue (9.0, juce::dontSendNotification);
+    editor->timerCallback();
+    EXPECT_EQ (processor->GetKnob (2)->getValue(), 9.0);
+    EXPECT_FALSE (Visible (*editor, "dualMonoButton"));
+    EXPECT_TRUE (Visible (*editor, "stereoButton"));
+
+    editor->buttonClicked (&ButtonOf (*editor, "stereoButton"));
+    EXPECT_EQ (editor->GetPage(), stereoPage);
+    EXPECT_FALSE (Data().dualMono.load());
+    EXPECT_TRUE (Data().dualMonoOffRequest.load());
+    EXPECT_EQ (editor->getHeight(), 240);
+}
+
+TEST_F (EditorTest, TheStereoPageMovesOnToDualMonoWhenTheProcessorSwitchedItOn)
+{
+    auto editor = OpenLoaded();
+    RequestPage (*editor, Data(), stereoPage);
+
+    Data().dualMono = true;
+    editor->timerCallback();
+    EXPECT_EQ (editor->GetPage(), dualMonoPage);
+    EXPECT_EQ (editor->getHeight(), 481);
+
+    Data().dualMonoOffEditorRequest = true;
+    editor->timerCallback();
+    EXPECT_EQ (editor->GetPage(), stereoPage);
+    EXPECT_FALSE (Data().dualMono.load());
+    EXPECT_EQ (editor->getHeight(), 240);
+}
+
+TEST_F (EditorTest, ResizedFollowsTheSizeSettingAndKeepsTypedAddresses)
+{
+    auto editor = OpenLoaded();
+    auto* field = dynamic_cast<juce::TextEditor*> (editor->findChildWithID ("ipFields1"));
+    field->setText ("168");
+
+    Data().guiSize = 5.0f;
+    Data().sizeChanged = true;
+    editor->timerCallback();
+    EXPECT_EQ (editor->getWidth(), 4800);
+    EXPECT_EQ (editor->getHeight(), 1314);
+    EXPECT_EQ (field->getText(), "168");
+    EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (2040, 1140, 300, 120));
+    EXPECT_EQ (processor->GetKnob (0)->getBounds(), juce::Rectangle<int> (582, 240, 360, 360));
+
+    // Exactly 20 leaves everything as it was.
+    Data().guiSize = 20.0f;
+    editor->resized();
+    EXPECT_EQ (editor->getWidth(), 4800);
+
+    Data().guiSize = 0.0f;
+    editor->resized();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 800, 219));
+    EXPECT_EQ (editor->findChildWithID ("needleShadowLeft")->getWidth(), 1);
+    auto& children = editor->getChildren();
+    EXPECT_EQ (children.getFirst()->getComponentID(), "frontPanelFrame");
+    EXPECT_EQ (children.indexOf (editor->findChildWithID ("outLedsRight1")),
+               children.indexOf (editor->findChildWithID ("overlayFrameTop")) - 1);
+}
+} // namespace
