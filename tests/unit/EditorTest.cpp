@@ -108,10 +108,15 @@ protected:
 
     GlobalData& Data() const { return processor->GetGlobalData(); }
 
-    std::unique_ptr<Editor> Open() const
+    // The tests drive the editor's timer by hand, so no tick comes between their steps.
+    static std::unique_ptr<Editor> OpenOn (QuellmarindovastrelProcessor& owner)
     {
-        return std::unique_ptr<Editor> (static_cast<Editor*> (processor->createEditor()));
+        std::unique_ptr<Editor> editor (static_cast<Editor*> (owner.createEditor()));
+        editor->stopTimer();
+        return editor;
     }
+
+    std::unique_ptr<Editor> Open() const { return OpenOn (*processor); }
 
     static bool Loaded (const Editor& editor)
     {
@@ -325,7 +330,7 @@ TEST_F (EditorTest, ASecondEditorOfTheInstanceTakesTheKnobStripItKept)
 
     // Another instance asks for the strip once, and the process decodes it at most once.
     QuellmarindovastrelProcessor other;
-    std::unique_ptr<Editor> otherEditor (static_cast<Editor*> (other.createEditor()));
+    auto otherEditor = OpenOn (other);
     ASSERT_TRUE (Loaded (*otherEditor));
     EXPECT_EQ (probe->stripCalls.load(), 2);
     EXPECT_LE (SkinPictures::KnobStripDecodeCount(), 1);
