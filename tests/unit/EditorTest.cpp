@@ -14,6 +14,7 @@
 #include "TempFolders.h"
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
+#include "editor/EditorMeter.h"
 #include "editor/EditorPages.h"
 #include "editor/Knob.h"
 #include "editor/LookAndFeelSlider.h"
@@ -97,6 +98,7 @@ protected:
     void SetUp() override
     {
         EditorPages::PaintSkip::ResetForTests();
+        EditorMeter::ResetKeptLedsForTests();
         Editor::SetSkinSourceForTests (probe->Source());
     }
 
@@ -557,5 +559,60 @@ TEST_F (EditorTest, ResizedFollowsTheSizeSettingAndKeepsTypedAddresses)
     EXPECT_EQ (children.getFirst()->getComponentID(), "frontPanelFrame");
     EXPECT_EQ (children.indexOf (editor->findChildWithID ("outLedsRight1")),
                children.indexOf (editor->findChildWithID ("overlayFrameTop")) - 1);
+}
+TEST_F (EditorTest, TheStereoPageFollowsTheHostKnobsMarkersAndClipLeds)
+{
+    auto editor = OpenLoaded();
+    RequestPage (*editor, Data(), stereoPage);
+    ShowPage (*editor);
+    // The LEDs' kept states start lit; a dark pass brings them in line with the hidden LEDs.
+    Data().knobValue[20] = 0.0f;
+    editor->timerCallback();
+
+    // A changed value moves its knob; one held back by the send step or the device does not;
+    // a knob in the user's hand keeps the user's value. Every flag read is cleared.
+    auto* dragged = processor->GetKnob (5);
+    dragged->setValue (0.25, juce::dontSendNotification);
+    dragged->startedDragging();
+    for (int i : { 1, 4, 5 })
+    {
+        Data().knobValue[static_cast<size_t> (i)] = 0.5f;
+        Data().knobChanged[static_cast<size_t> (i)] = true;
+    }
+    Data().knobChanged[24] = true;
+    Data().manualOverwriteFlags[3] = true;
+    Data().knobValue[20] = 0b01001000; // IN red, OUT amber
+
+    editor->timerCallback();
+    dragged->stoppedDragging();
+
+    EXPECT_EQ (processor->GetKnob (1)->getValue(), 0.5);
+    EXPECT_NE (processor->GetKnob (4)->getValue(), 0.5);
+    EXPECT_EQ (dragged->getValue(), 0.25);
+    for (int flag : { 1, 4, 5, 24 })
+        EXPECT_FALSE (Data().knobChanged[static_cast<size_t> (flag)].load()) << flag;
+
+    EXPECT_TRUE (Visible (*editor, "overwriteMarkers3"));
+    EXPECT_FALSE (Visible (*editor, "overwriteMarkers2"));
+    EXPECT_FALSE (Visible (*editor, "inLedsLeft0"));
+    EXPECT_TRUE (Visible (*editor, "inLedsLeft1"));
+    EXPECT_TRUE (Visible (*editor, "outLedsLeft0"));
+    EXPECT_FALSE (Visible (*editor, "outLedsLeft1"));
+    // A newly lit LED goes directly under the overlay frame.
+    auto& children = editor->getChildren();
+    EXPECT_EQ (children.indexOf (editor->findChildWithID ("outLedsLeft0")),
+               children.indexOf (editor->findChildWithID ("overlayFrameTop")) - 1);
+
+    // Both bits of a group light neither LED.
+    Data().knobValue[20] = 0b11001100;
+    editor->timerCallback();
+    for (const char* id : { "inLedsLeft0", "inLedsLeft1", "outLedsLeft0", "outLedsLeft1" })
+        EXPECT_FALSE (Visible (*editor, id)) << id;
+
+    // The needle turns with value 35 about a point below it.
+    Data().knobValue[35] = 0.0f;
+    editor->timerCallback();
+    auto* needle = editor->findChildWithID ("needleLeft");
+    EXPECT_FALSE (needle->getTransform().isIdentity());
 }
 } // namespace
