@@ -63,8 +63,8 @@ def led(core, edge):
 
 
 def leds():
-    amber = led("#ffe08a", "#f08a0c")
-    red = led("#ff8a78", "#d4140c")
+    amber = led("#ffc443", "#ec8206")
+    red = led("#ff4a36", "#c30c06")
     return {"LedInAmber": amber, "LedInRed": red, "LedOutAmber": amber.copy(), "LedOutRed": red.copy()}
 
 

@@ -230,7 +230,13 @@ def to_palette(img, colours=256, method=None):
     (libimagequant does, which suits small pictures with alpha). RGBA keeps its alpha in
     the palette's transparency."""
     if img.mode == "RGBA":
-        return img.quantize(colours, method=method or Image.Quantize.LIBIMAGEQUANT)
+        out = img.quantize(colours, method=method or Image.Quantize.LIBIMAGEQUANT)
+        # Quantizers leave clear ground a trace opaque and solid parts a trace clear.
+        palette = out.getpalette("RGBA")
+        for i in range(3, len(palette), 4):
+            palette[i] = 0 if palette[i] <= 6 else 255 if palette[i] >= 249 else palette[i]
+        out.putpalette(palette, "RGBA")
+        return out
     return img.convert("RGB").quantize(colours, method=method or Image.Quantize.MEDIANCUT)
 
 
