@@ -52,8 +52,8 @@ std::vector<Picture> Inventory()
         pictures.push_back ({ "MeterPreview" + number + "_png", 200, 120, Format::palette });
     }
     for (int n = 1; n <= 11; ++n)
-        pictures.push_back ({ "ModeName" + juce::String (n).paddedLeft ('0', 2).toStdString() + "_png", 800, 77,
-                              Format::palette });
+        pictures.push_back (
+            { "ModeName" + juce::String (n).paddedLeft ('0', 2).toStdString() + "_png", 800, 77, Format::palette });
     return pictures;
 }
 
@@ -74,7 +74,7 @@ juce::Image Decode (const std::string& name)
 {
     const auto resource = Find (name);
     return resource.data == nullptr ? juce::Image()
-                                    : juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
+                                    : juce::ImageFileFormat::loadFrom (resource.data, (size_t)resource.size);
 }
 
 // Bit depth and colour type from the PNG header (8, 3 is an 8-bit palette; 8, 6 is RGBA).
@@ -196,9 +196,10 @@ TEST (SkinPictures, KnobFramesAreRoundKnobsOnAClearGround)
         }
         // The light pointer stands at -150 degrees (lower left) in the first frame and at
         // +150 degrees (lower right) in the last; sampled 12/60 of a frame from the centre.
-        const auto pointer = [&] (int frame, float side) {
-            const auto x = (int) (size * (0.5f + side * 0.1f));
-            const auto y = frame * size + (int) (size * (0.5f + 0.1732f));
+        const auto pointer = [&] (int frame, float side)
+        {
+            const auto x = (int)(size * (0.5f + side * 0.1f));
+            const auto y = frame * size + (int)(size * (0.5f + 0.1732f));
             return strip.getPixelAt (x, y).getPerceivedBrightness();
         };
         const int last = strip.getHeight() / size - 1;
@@ -242,8 +243,8 @@ TEST (SkinPictures, ClipLampsReadAsAmberAndRed)
         const juce::Rectangle<int> lens (20, 14, 32, 17);
         const auto a = MeanColour (amber, lens);
         const auto r = MeanColour (red, lens);
-        SCOPED_TRACE (lamp + " amber " + a.toDisplayString (false).toStdString() + ", red "
-                      + r.toDisplayString (false).toStdString());
+        SCOPED_TRACE (lamp + " amber " + a.toDisplayString (false).toStdString() + ", red " +
+                      r.toDisplayString (false).toStdString());
         EXPECT_GT (a.getRed(), 200);
         EXPECT_GT (a.getGreen(), a.getRed() * 0.5);
         EXPECT_LT (a.getGreen(), a.getRed() * 0.9);
