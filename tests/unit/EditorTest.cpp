@@ -12,6 +12,7 @@
 
 #include "MessagePump.h"
 #include "TempFolders.h"
+#include "WidgetTestSupport.h"
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "editor/EditorMeter.h"
@@ -614,5 +615,37 @@ TEST_F (EditorTest, TheStereoPageFollowsTheHostKnobsMarkersAndClipLeds)
     editor->timerCallback();
     auto* needle = editor->findChildWithID ("needleLeft");
     EXPECT_FALSE (needle->getTransform().isIdentity());
+}
+//==============================================================================
+// With the skin compiled into the module.
+TEST_F (EditorTest, TheRealSkinReachesEveryWidgetAndTheKnobStripIsSharedByTheInstances)
+{
+    Editor::SetSkinSourceForTests ({});
+    const int decodesBefore = SkinPictures::KnobStripDecodeCount();
+
+    auto editor = OpenLoaded();
+    Data().guiSize = 0.1f;
+    RequestPage (*editor, Data(), stereoPage);
+    ShowPage (*editor);
+
+    for (const char* id : { "frontPanelFrame", "overlayFrameTop", "meterImagesLeft10", "meterImagesRight22",
+                            "modeNamesRight11", "addressFaceLeft", "sadFacePicture", "inLedsLeft0" })
+    {
+        auto* child = editor->findChildWithID (id);
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_FALSE (WidgetTestSupport::IsBlank (WidgetTestSupport::Render (*child))) << id;
+    }
+
+    const auto strip = Data().GetCachedImage();
+    EXPECT_EQ (strip.getWidth(), 250);
+    EXPECT_EQ (strip.getHeight(), 45000);
+    EXPECT_TRUE (KnobHasFilmStripLook (0));
+
+    // Another instance draws from the same pixels; the process decoded the strip at most once.
+    QuellmarindovastrelProcessor other;
+    auto otherEditor = OpenOn (other);
+    ASSERT_TRUE (Loaded (*otherEditor));
+    EXPECT_EQ (other.GetGlobalData().GetCachedImage().getPixelData(), strip.getPixelData());
+    EXPECT_LE (SkinPictures::KnobStripDecodeCount() - decodesBefore, 1);
 }
 } // namespace
