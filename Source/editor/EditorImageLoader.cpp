@@ -67,6 +67,9 @@ void QuellmarindovastrelEditor::LoadImages()
     const auto& decode = skinSource.decode;
 
     imagesLoading = true;
+    // An editor closed before its loader began is not kept waiting for a whole picture.
+    if (LoaderStops())
+        return;
 
     const auto front = decode (SkinPictures::frontPanel);
     if (LoaderStops())

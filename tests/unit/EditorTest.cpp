@@ -339,6 +339,17 @@ TEST_F (EditorTest, ASecondEditorOfTheInstanceTakesTheKnobStripItKept)
     EXPECT_LE (SkinPictures::KnobStripDecodeCount(), 1);
 }
 
+TEST_F (EditorTest, BothWorkersLogTheirStartAndEnd)
+{
+    LogDetail::FixLogFileNameForTests ("01-01-2026.txt");
+    OpenLoaded().reset();
+
+    const auto log = ReadBytes (folders.ProductFolder().getChildFile ("01-01-2026.txt"));
+    for (const char* line : { "0:::Async images Thread started:::", "0:::Async images Thread ended:::",
+                              "0:::Call Home Thread started:::", "0:::Call Home Thread ended:::" })
+        EXPECT_NE (log.find (line), std::string::npos) << line;
+}
+
 TEST_F (EditorTest, KnobsAndImageButtonsSurviveTheEditor)
 {
     std::set<MyImageButton*> buttons;
