@@ -23,6 +23,7 @@ public:
     void RequestRebuild (const std::string& path, int column);
     void RequestLoad (const std::string& path);
     bool TakeRequest() noexcept { return requestPending.exchange (false); }
+    bool HasPendingRequest() const noexcept { return requestPending.load(); }
     bool TakeRebuild() noexcept { return rebuildPending.exchange (false); }
     std::string GetRequestPath() const { return requestPath; }
     int GetRequestColumn() const noexcept { return requestColumn.load(); }
@@ -43,6 +44,7 @@ public:
     // The parent is listed into column + 1 again, the new folder's row selected and renamed.
     void RequestNewFolder (const juce::String& name, const juce::String& parent, int column);
     bool TakeNewFolderRequest() noexcept { return newFolderPending.exchange (false); }
+    bool HasPendingNewFolder() const noexcept { return newFolderPending.load(); }
     int GetNewFolderColumn() const noexcept { return newFolderColumn.load(); }
     juce::String GetNewFolderParent() const { return newFolderParent; }
     juce::String GetNewFolderName() const { return newFolderName; }
