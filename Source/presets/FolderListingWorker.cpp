@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
-FolderListingWorker::FolderListingWorker()
+FolderListingWorker::FolderListingWorker (std::function<void()> whenFinished) : onFinished (std::move (whenFinished))
 {
     try
     {
@@ -107,9 +108,18 @@ void FolderListingWorker::Run()
         auto listing = std::make_shared<const FolderListing> (FolderListing::Read (job.folder, cancelRunning));
         guard.lock();
 
-        if (! cancelRunning.load())
+        const bool handedOut = ! cancelRunning.load();
+
+        if (handedOut)
             finished.emplace_back (job.ticket, std::move (listing));
 
         running = 0;
+
+        if (handedOut && onFinished)
+        {
+            guard.unlock();
+            onFinished();
+            guard.lock();
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,9 @@ public:
     using Ticket = std::uint64_t;
     using Finished = std::pair<Ticket, std::shared_ptr<const FolderListing>>;
 
-    FolderListingWorker();
+    // onFinished, if given, is called on the worker's thread each time a listing is ready
+    // to be taken, so the owner need not wait for its next tick; it must not block.
+    explicit FolderListingWorker (std::function<void()> onFinished = {});
     ~FolderListingWorker();
 
     // Queues a listing of the folder. Never 0.
@@ -61,6 +64,7 @@ private:
     bool quit = false;
     bool threadStarted = false;
     std::atomic<bool> cancelRunning { false };
+    const std::function<void()> onFinished;
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (FolderListingWorker)

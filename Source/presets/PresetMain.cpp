@@ -167,6 +167,25 @@ void PresetMain::CancelListings (int fromColumn, int toColumn)
                            pendingListings.end());
 }
 
+void PresetMain::ListingArrival::handleAsyncUpdate()
+{
+    page.HideDeeperColumns();
+    page.ApplyFinishedListings();
+    page.LayoutColumns();
+}
+
+void PresetMain::HideDeeperColumns()
+{
+    // Before any listing is shown: one asked for before a click that hid its column is
+    // dropped, and a new column's own depth never hides the click's.
+    if (! state.TakeHideRequest())
+        return;
+
+    const int depth = state.GetVisibleDepth();
+    CancelListings (depth + 1, columnCount - 1);
+    RemoveColumnsAfter (depth);
+}
+
 void PresetMain::ApplyFinishedListings()
 {
     for (auto& [ticket, listing] : lister.TakeFinished())
@@ -234,14 +253,8 @@ void PresetMain::LayoutColumns()
 //==============================================================================
 void PresetMain::timerCallback()
 {
+    HideDeeperColumns();
     ApplyFinishedListings();
-
-    if (state.TakeHideRequest())
-    {
-        const int depth = state.GetVisibleDepth();
-        CancelListings (depth + 1, columnCount - 1);
-        RemoveColumnsAfter (depth);
-    }
 
     CarryOutRequest();
 

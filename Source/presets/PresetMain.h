@@ -70,6 +70,7 @@ private:
     juce::File MakePresetsRoot() const;
     void StartListing (const juce::File& folder, int column, const juce::String& newFolderName);
     void CancelListings (int fromColumn, int toColumn);
+    void HideDeeperColumns();
     void ApplyFinishedListings();
     void BuildColumn (int columnNumber, std::shared_ptr<const FolderListing> listing);
     void RemoveColumnsAfter (int columnNumber);
@@ -91,8 +92,18 @@ private:
     std::array<std::unique_ptr<TableDemoComponent>, columnCount> columns;
     std::vector<PendingListing> pendingListings;
     int columnsBuilt = 0;
-    // Last: joined first, before anything else of the page goes.
-    FolderListingWorker lister;
+
+    // Shows a finished listing at once instead of on the next tick.
+    struct ListingArrival : juce::AsyncUpdater
+    {
+        explicit ListingArrival (PresetMain& owner) : page (owner) {}
+        void handleAsyncUpdate() override;
+        PresetMain& page;
+    };
+
+    ListingArrival listingArrival { *this };
+    // Last: joined first, before anything else of the page goes, the arrival included.
+    FolderListingWorker lister { [this] { listingArrival.triggerAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetMain)
 };
