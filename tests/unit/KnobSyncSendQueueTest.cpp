@@ -345,6 +345,9 @@ TEST_F (KnobSyncSendQueue, PushesWhileTheWorkerSendsLeaveTheDeviceAtTheNewestVal
 TEST (KnobSyncSendQueueGap, KnobRequestsLeaveTheGapApartWithTheNewestValues)
 {
     using Clock = std::chrono::steady_clock;
+    // Longer than the product's gap, so that the pushes below surely fall inside it even on a
+    // machine busy with other work.
+    const auto gap = std::chrono::milliseconds (1000);
     std::mutex lock;
     std::vector<std::pair<std::string, Clock::time_point>> sent;
     KnobSendQueue queue (
@@ -353,7 +356,7 @@ TEST (KnobSyncSendQueueGap, KnobRequestsLeaveTheGapApartWithTheNewestValues)
             const std::lock_guard<std::mutex> guard (lock);
             sent.emplace_back (request, Clock::now());
         },
-        std::chrono::milliseconds (100));
+        gap);
 
     queue.Push ("/knob?3/1");
     const auto firstSent = [&]
@@ -381,5 +384,5 @@ TEST (KnobSyncSendQueueGap, KnobRequestsLeaveTheGapApartWithTheNewestValues)
     EXPECT_EQ (sent[0].first, "/knob?3/1");
     EXPECT_EQ (sent[1].first, "/knob?3/3");
     EXPECT_EQ (sent[2].first, "/balance?1.5");
-    EXPECT_GE (sent[1].second - sent[0].second, std::chrono::milliseconds (100));
+    EXPECT_GE (sent[1].second - sent[0].second, gap);
 }
