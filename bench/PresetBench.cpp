@@ -132,6 +132,16 @@ struct Samples
     std::vector<double> showMs, sliceMs;
 };
 
+// The page drawn whole at the editor's size, as a repaint of the window draws it.
+double PaintMs (PresetMain& page)
+{
+    juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    juce::Graphics g (image);
+    const auto start = Clock::now();
+    page.paintEntireComponent (g, false);
+    return Ms (Clock::now() - start);
+}
+
 int Run (int rounds)
 {
     const GlobalSettings settings;
@@ -145,8 +155,19 @@ int Run (int rounds)
         return 1;
     }
 
+    // The editor has made the framework's widgets before it opens its preset page; their
+    // one-time set-up in the process (the look-and-feel, the fonts) is not the page's.
+    {
+        juce::TextEditor editor;
+        juce::TextButton button;
+        juce::TableListBox table;
+        juce::Label label;
+        label.setText ("Warm-up", juce::dontSendNotification);
+    }
+
     TimedLoop loop;
     Samples rootColumn, folderColumn, flatColumn;
+    std::vector<double> paintMs;
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -200,6 +221,11 @@ int Run (int rounds)
             ! open ("Flat", flatPresets, flatColumn))
             return std::cerr << "a folder did not appear\n", 1;
 
+        if (! loop.RunUntil ([&] { return page->GetPictures().GetBackground().isValid(); }))
+            return std::cerr << "the pictures did not arrive\n", 1;
+        paintMs.push_back (PaintMs (*page));
+        loop.TakeLongestMs();
+
         loop.Run ([&] { page.reset(); });
     }
 
@@ -219,6 +245,9 @@ int Run (int rounds)
     table.Add ("Longest message-thread slice, worst",
                { ms (rootSlice.maximum), ms (folderSlice.maximum), ms (flatSlice.maximum) }, "≤ " + ms (sliceTargetMs),
                worstSlice <= sliceTargetMs);
+    const auto paint = Percentiles::Of (paintMs);
+    table.Add ("Whole page drawn (880 x 240, two columns), p50 / worst",
+               { ms (paint.p50) + " / " + ms (paint.maximum), "", "" });
     table.Add ("Pages opened", { std::to_string (rootColumn.showMs.size()), std::to_string (folderColumn.showMs.size()),
                                  std::to_string (flatColumn.showMs.size()) });
 

@@ -6,7 +6,6 @@
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
 #include "core/WriteLog.h"
-#include "editor/SkinPictures.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetPath.h"
 
@@ -20,7 +19,13 @@ bool IsAbsolute (const std::string& path) { return juce::File::isAbsolutePath (j
 } // namespace
 
 PresetMain::PresetMain (const GlobalSettings* settings, GlobalData* data)
-    : globalData (data), globalSettings (settings), tools (settings->GetProductName()), scale (data->guiSize.load())
+    : globalData (data), globalSettings (settings), tools (settings->GetProductName(),
+                                                           [this]
+                                                           {
+                                                               arrivals.pictures = true;
+                                                               arrivals.triggerAsyncUpdate();
+                                                           }),
+      scale (data->guiSize.load())
 {
     nameEditor.setMultiLine (false);
     nameEditor.setReturnKeyStartsNewLine (false);
@@ -47,8 +52,6 @@ PresetMain::PresetMain (const GlobalSettings* settings, GlobalData* data)
     noticeLabel.setJustificationType (juce::Justification::bottomLeft);
     noticeLabel.setMinimumHorizontalScale (0.8f);
     addAndMakeVisible (noticeLabel);
-
-    background = SkinPictures::Cached (SkinPictures::presetBackground);
 
     presetsRoot = MakePresetsRoot();
 
@@ -167,11 +170,14 @@ void PresetMain::CancelListings (int fromColumn, int toColumn)
                            pendingListings.end());
 }
 
-void PresetMain::ListingArrival::handleAsyncUpdate()
+void PresetMain::Arrivals::handleAsyncUpdate()
 {
     page.HideDeeperColumns();
     page.ApplyFinishedListings();
     page.LayoutColumns();
+
+    if (pictures.exchange (false))
+        page.repaint();
 }
 
 void PresetMain::HideDeeperColumns()
@@ -344,7 +350,7 @@ void PresetMain::paint (juce::Graphics& g)
                                              juce::Colour (0x00ffffff), glowX (672.0f), glowY (72.0f), true));
     g.fillRect (Scaled (552.0f), Scaled (-4.0f), Scaled (251.0f), Scaled (282.0f));
 
-    if (background.isValid())
+    if (const auto background = tools.pictures.GetBackground(); background.isValid())
     {
         g.setColour (juce::Colours::black);
         g.setOpacity (0.5f);

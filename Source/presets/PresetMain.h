@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     int GetColumnsBuilt() const noexcept { return columnsBuilt; }
     PresetPageState& GetState() noexcept { return state; }
     PresetPageDialogs& GetDialogs() noexcept { return tools.dialogs; }
+    const PresetPictures& GetPictures() const noexcept { return tools.pictures; }
     juce::TextEditor& GetNameEditor() noexcept { return nameEditor; }
     juce::Button& GetSaveButton() noexcept { return saveButton; }
     juce::String GetNotice() const { return noticeLabel.getText(); }
@@ -78,13 +80,23 @@ private:
     void CarryOutRequest();
     void Save();
 
+    // Brings what the page's threads finished (a listing, the pictures) onto the message thread.
+    struct Arrivals : juce::AsyncUpdater
+    {
+        explicit Arrivals (PresetMain& owner) : page (owner) {}
+        void handleAsyncUpdate() override;
+        PresetMain& page;
+        std::atomic<bool> pictures { false };
+    };
+
     PresetPageState state;
     GlobalData* globalData;
     const GlobalSettings* globalSettings;
+    // Before the threads that trigger it, so that it outlives them.
+    Arrivals arrivals { *this };
     PresetPageTools tools;
     float scale;
     static constexpr std::array<int, shownColumns> columnX { 7, 170, 340 };
-    juce::Image background;
     juce::TextEditor nameEditor { "new text editor" };
     juce::TextButton saveButton { "new button" };
     juce::Label noticeLabel;
@@ -92,18 +104,9 @@ private:
     std::array<std::unique_ptr<TableDemoComponent>, columnCount> columns;
     std::vector<PendingListing> pendingListings;
     int columnsBuilt = 0;
-
-    // Shows a finished listing at once instead of on the next tick.
-    struct ListingArrival : juce::AsyncUpdater
-    {
-        explicit ListingArrival (PresetMain& owner) : page (owner) {}
-        void handleAsyncUpdate() override;
-        PresetMain& page;
-    };
-
-    ListingArrival listingArrival { *this };
-    // Last: joined first, before anything else of the page goes, the arrival included.
-    FolderListingWorker lister { [this] { listingArrival.triggerAsyncUpdate(); } };
+    // Last: joined first, before anything else of the page goes. A finished listing is shown
+    // at once instead of on the next tick.
+    FolderListingWorker lister { [this] { arrivals.triggerAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetMain)
 };

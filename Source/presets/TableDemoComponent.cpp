@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "editor/SkinPictures.h"
 #include "presets/PresetPageState.h"
 #include "presets/PresetPageTools.h"
 
@@ -34,8 +33,6 @@ TableDemoComponent::TableDemoComponent (std::shared_ptr<const FolderListing> fol
 
     addAndMakeVisible (table);
     table.setModel (this);
-
-    folderIcon = SkinPictures::Cached (SkinPictures::folderIcon);
 
     SetScale (scale);
     table.getHeader().setPopupMenuActive (false);
@@ -104,9 +101,10 @@ void TableDemoComponent::paintCell (juce::Graphics& g, int row, int, int width, 
     g.setColour (getLookAndFeel().findColour (juce::ListBox::textColourId));
     g.setFont (font);
 
-    if (const auto* entry = GetEntry (row); entry != nullptr && entry->isFolder && folderIcon.isValid())
-        g.drawImage (folderIcon, { 4.0f + 4.0f * scale, 2.0f + scale, 15.0f, 15.0f },
-                     juce::RectanglePlacement::stretchToFit);
+    if (const auto* entry = GetEntry (row); entry != nullptr && entry->isFolder)
+        if (const auto folderIcon = tools.pictures.GetFolderIcon(); folderIcon.isValid())
+            g.drawImage (folderIcon, { 4.0f + 4.0f * scale, 2.0f + scale, 15.0f, 15.0f },
+                         juce::RectanglePlacement::stretchToFit);
 
     g.setColour (getLookAndFeel().findColour (juce::ListBox::backgroundColourId));
     g.fillRect (width - 1, 0, 1, height);

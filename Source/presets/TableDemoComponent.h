@@ -106,7 +106,6 @@ private:
     std::shared_ptr<const FolderListing> listing;
     float scale;
     juce::Font font { 14.0f };
-    juce::Image folderIcon;
     int numRows = 0;
     const int column;
     PresetPageState* state;

@@ -4,6 +4,7 @@
 #include "PresetTestSupport.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "editor/Knob.h"
+#include "editor/SkinPictures.h"
 
 namespace
 {
@@ -159,10 +160,50 @@ TEST_F (PresetPage, ScaleAndBoundsComeFromTheEditor)
     EXPECT_EQ (page->GetSaveButton().getBounds(), juce::Rectangle<int> (961, 291, 228, 22));
 }
 
-TEST_F (PresetPage, PaintsItsBackgroundColourWhereNoPanelOrPictureLies)
+TEST_F (PresetPage, PaintsThePictureHalfTransparentOverItsBackgroundColour)
 {
+    const auto picture = SkinPictures::Decode (SkinPictures::presetBackground);
+    ASSERT_TRUE (picture.isValid());
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([this] { return page->GetPictures().GetBackground().isValid(); }))
+        << "decoded beside the message thread";
     const auto image = WidgetTestSupport::Render (*page);
-    EXPECT_EQ (image.getPixelAt (550, 120), juce::Colour (0xff07305c)) << "beyond the third panel, before the glow";
+
+    // Beyond the third panel and before the glow; the picture is stretched over
+    // (k(-4), k(-4), k(1280), k(800)) = (-4, -4, 1408, 880).
+    for (const auto& [x, y] : { std::pair (550, 120), std::pair (520, 30), std::pair (540, 200) })
+    {
+        const auto under =
+            picture.getPixelAt ((x + 4) * picture.getWidth() / 1408, (y + 4) * picture.getHeight() / 880);
+        const auto expected = juce::Colour (0xff07305c).interpolatedWith (under, 0.5f);
+        EXPECT_TRUE (WidgetTestSupport::Near (image.getPixelAt (x, y), expected, 6))
+            << x << ", " << y << ": " << image.getPixelAt (x, y).toDisplayString (true) << " for "
+            << expected.toDisplayString (true);
+    }
+}
+
+TEST_F (PresetPage, FolderRowsShowTheFolderIcon)
+{
+    const auto cell = [this] (const char* name)
+    {
+        const int row = Column (0).GetListing().FindRow (name);
+        return WidgetTestSupport::RenderWith (
+            30, 22,
+            [&] (juce::Graphics& g)
+            { Column (0).paintCell (g, row, TableDemoComponent::iconColumnId, 30, 22, false); });
+    };
+    const auto leftOfTheBar = [] (const juce::Image& image) {
+        return WidgetTestSupport::PaintedBounds (image.getClippedImage ({ 0, 0, 29, 22 }));
+    };
+
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([this] { return page->GetPictures().GetFolderIcon().isValid(); }));
+
+    // The icon inside (4 + 4s, 2 + s, 15, 15) = (4.4, 2.1, 15, 15); the cell's last column is a bar.
+    const auto folder = cell ("Drums"), file = cell ("Bass.fxb");
+    EXPECT_FALSE (leftOfTheBar (folder).isEmpty());
+    EXPECT_TRUE (juce::Rectangle<int> (4, 2, 16, 16).contains (leftOfTheBar (folder)))
+        << leftOfTheBar (folder).toString();
+    EXPECT_TRUE (leftOfTheBar (file).isEmpty());
+    EXPECT_EQ (WidgetTestSupport::PaintedBounds (file), juce::Rectangle<int> (29, 0, 1, 22));
 }
 
 TEST_F (PresetPage, WithoutADocumentsFolderThePageShowsNoColumnAndSaysSo)
