@@ -33,6 +33,7 @@ public:
 
     // The editor sets the scale, then the page's bounds to its whole area.
     void SetScale (float newScale);
+    float GetScale() const noexcept { return scale; }
 
     // Has the folder listed into column index + 1; the column appears on a later tick.
     void findPresetObjects (const juce::File& folder, int index);
