@@ -449,7 +449,7 @@ int runScript (quell::host::ScriptRunner& runner, quell::host::ScriptSource& sou
 // costs no run.
 bool checkScriptFile (const Options& options, juce::String& error)
 {
-    if (options.script == "-")
+    if (options.script.isEmpty() || options.script == "-")
         return true;
 
     quell::host::ScriptSource source (options.script);
