@@ -8,10 +8,12 @@ namespace quell::host
 {
 namespace
 {
+// A plug-in draws its first picture within a fraction of a second; together the bounds
+// stay well inside a demo's run, so both shots are taken even when a wait runs out.
 constexpr double windowBoundMs = 10000.0;
-constexpr double pictureBoundMs = 10000.0;
-constexpr double changeBoundMs = 5000.0;
-constexpr double restBoundMs = 3000.0;
+constexpr double pictureBoundMs = 3000.0;
+constexpr double changeBoundMs = 3000.0;
+constexpr double restBoundMs = 2000.0;
 
 // Two looks this far apart that see the same pixels mean the picture is at rest.
 constexpr double restLookMs = 250.0;
