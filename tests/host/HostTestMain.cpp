@@ -11,8 +11,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+
+#if QUELL_HOST_TEST_OWN_DISPLAY
+#include "XvfbServer.h"
+#endif
 
 namespace
 {
@@ -52,6 +57,25 @@ bool isolateUserFolders()
     dataFolder = juce::File (data);
     return true;
 }
+
+#if QUELL_HOST_TEST_OWN_DISPLAY
+// The editor tests open windows and read their pixels back from the X server: a server
+// of their own, with a screen large enough for the largest editor, so no window reaches
+// past it. Started before any thread runs (DISPLAY is set for the plug-ins to read).
+std::unique_ptr<XvfbServer> startOwnDisplay()
+{
+    auto server = std::make_unique<XvfbServer>();
+
+    if (! server->Running())
+    {
+        std::fprintf (stderr, "host_tests: %s\n", server->Error().c_str());
+        return nullptr;
+    }
+
+    server->ExportDisplay();
+    return server;
+}
+#endif
 } // namespace
 
 namespace quell::hosttest
@@ -80,6 +104,14 @@ bool pumpUntil (const std::function<bool()>& condition, int boundMs)
 int main (int argc, char** argv)
 {
     InitGoogleTestInPrivateNetwork (&argc, argv);
+
+#if QUELL_HOST_TEST_OWN_DISPLAY
+    // Declared before the framework starts, so the server outlives every window.
+    std::unique_ptr<XvfbServer> display;
+
+    if (! GTEST_FLAG_GET (list_tests) && (display = startOwnDisplay()) == nullptr)
+        return 1;
+#endif
 
     if (! isolateUserFolders())
         return 1;

@@ -1,12 +1,18 @@
 // quell-host: loads one plug-in binary the way a host does, prints what a host sees
 // of it, optionally keeps it alive with the message loop running (and follows what the
-// plug-in reports from its device), then releases it.
+// plug-in reports from its device, with its editor on the screen), then releases it.
+// With a script it carries out commands on instances and their editor windows instead.
 
+#include "EditorShowcase.h"
+#include "HostScript.h"
+#include "MessageLoop.h"
 #include "PluginLoader.h"
 #include "PluginReport.h"
 #include "HostProcess.h"
 #include "NetworkGuard.h"
 #include "ParameterWatch.h"
+#include "ScriptRunner.h"
+#include "ScriptSource.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +21,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace
@@ -24,8 +31,11 @@ enum ExitCode
     exitOk = 0,
     exitLoadFailed = 1,
     exitUsage = 2,
-    exitNothingFollowed = 3
+    exitNothingFollowed = 3,
+    exitScriptStepFailed = 4
 };
+
+constexpr double defaultWaitSeconds = 30.0;
 
 constexpr double defaultSampleRate = 48000.0;
 constexpr int defaultBlockSize = 512;
@@ -48,6 +58,11 @@ struct Options
     std::optional<ParameterSetting> setting;
     double sampleRate = defaultSampleRate;
     int blockSize = defaultBlockSize;
+    bool editor = false;
+    juce::File editorShots;
+    juce::String script;
+    juce::File shots;
+    double waitSeconds = defaultWaitSeconds;
 };
 
 void printUsage (std::ostream& out)
@@ -65,12 +80,37 @@ void printUsage (std::ostream& out)
            "  --set-parameter I=V\n"
            "                    with --follow-device: once the plug-in reported its device's\n"
            "                    values, set parameter I (from 0) to V (0..1) as a host would\n"
+           "  --editor          with --seconds or --follow-device: show the editor in a window\n"
+           "                    of its own for the run (needs an X display)\n"
+           "  --editor-shots DIR\n"
+           "                    with --follow-device: --editor, and save DIR/editor-connecting.png\n"
+           "                    once the window shows a picture and DIR/editor-connected.png\n"
+           "                    once the device's values are in and the picture has settled\n"
            "  --sample-rate R   sample rate the instance is created with (default 48000)\n"
            "  --block-size B    block size the instance is created with (default 512)\n"
            "  --help            this text\n"
            "\n"
-           "Exit code: 0 loaded and released, 1 the plug-in could not be loaded, 2 bad arguments,\n"
-           "3 --follow-device heard nothing from the plug-in (or could not set the parameter).\n";
+           "Script mode:\n"
+           "  --script FILE     make one instance (number 0), then carry out the commands in\n"
+           "                    FILE (\"-\": standard input, read as it arrives), one a line;\n"
+           "                    blank lines and lines starting with # are skipped. Ends at\n"
+           "                    \"quit\" or the end of the script: closes every editor (printing\n"
+           "                    how long each close took) and releases the instances.\n"
+           "  --shots DIR       where shot NAME writes NAME.png (default: the working folder)\n"
+           "  --wait-timeout S  how long a wait-... command waits before it fails (default "
+        << defaultWaitSeconds
+        << ")\n"
+           "\n"
+           "Commands (I: an instance from 0, default 0):\n"
+        << quell::host::scriptCommandSummary()
+        << "\n"
+           "Shots are the window's pixels as the X server has them; a window must lie wholly\n"
+           "on the screen and uncovered. New windows open below the open ones.\n"
+           "\n"
+           "Exit code: 0 loaded and released, 1 the plug-in could not be loaded, 2 bad arguments\n"
+           "or a script line that is not a command, 3 --follow-device heard nothing from the\n"
+           "plug-in (or could not set the parameter), 4 a script command failed (the reason is\n"
+           "on stderr; the script stops there).\n";
 }
 
 // Accepts only a whole, finite number: "5x" or "" are errors, not 5 or 0.
@@ -85,6 +125,23 @@ bool parseNumber (const juce::String& text, double& value)
     const auto utf8 = trimmed.toStdString();
     value = std::strtod (utf8.c_str(), &end);
     return end == utf8.c_str() + utf8.size() && std::isfinite (value);
+}
+
+bool checkCombination (const Options& options, juce::String& error)
+{
+    if (options.setting.has_value() && options.followSeconds <= 0.0)
+        error = "--set-parameter needs --follow-device";
+    else if (options.editorShots != juce::File() && options.followSeconds <= 0.0)
+        error = "--editor-shots needs --follow-device";
+    else if (options.editor && options.seconds <= 0.0 && options.followSeconds <= 0.0)
+        error = "--editor needs --seconds or --follow-device";
+    else if (options.script.isNotEmpty() && (options.seconds > 0.0 || options.followSeconds > 0.0 || options.editor ||
+                                             options.editorShots != juce::File()))
+        error = "--script goes with none of --seconds, --follow-device, --editor, --editor-shots";
+    else if (options.script.isEmpty() && options.shots != juce::File())
+        error = "--shots needs --script";
+
+    return error.isEmpty();
 }
 
 bool parseArguments (const juce::StringArray& args, Options& options, juce::String& error)
@@ -141,6 +198,33 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
             options.setting = ParameterSetting { static_cast<int> (index), static_cast<float> (value) };
         }
+        else if (arg == "--editor")
+        {
+            options.editor = true;
+        }
+        else if (arg == "--editor-shots" || arg == "--shots" || arg == "--script")
+        {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            {
+                error = arg + " needs a value";
+                return false;
+            }
+
+            const auto value = args[++i];
+            const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+
+            if (arg == "--script")
+                options.script = value;
+            else if (arg == "--shots")
+                options.shots = folder;
+            else
+                options.editorShots = folder;
+        }
+        else if (arg == "--wait-timeout")
+        {
+            if (! takeNumber (options.waitSeconds, 0.001))
+                return false;
+        }
         else if (arg == "--sample-rate")
         {
             if (! takeNumber (options.sampleRate, 1.0))
@@ -183,35 +267,7 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         return false;
     }
 
-    if (options.setting.has_value() && options.followSeconds <= 0.0)
-    {
-        error = "--set-parameter needs --follow-device";
-        return false;
-    }
-
-    return true;
-}
-
-// Runs the message loop until the time is up or something asks the loop to quit; the
-// callback runs between bounded slices. False when the loop was asked to quit.
-template <typename Callback> bool runMessageLoopFor (double seconds, Callback&& betweenSlices)
-{
-    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-
-    for (;;)
-    {
-        const auto left = until - juce::Time::getMillisecondCounterHiRes();
-
-        if (left <= 0.0)
-            return true;
-
-        // Bounded slices, so a quit request from elsewhere is seen promptly.
-        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (juce::jmin (left, 20.0)) +
-                                                                         1))
-            return false;
-
-        betweenSlices();
-    }
+    return checkCombination (options, error);
 }
 
 juce::String parameterLabel (juce::AudioProcessor& instance, int index)
@@ -282,6 +338,8 @@ public:
         return settingFailed ? exitNothingFollowed : exitOk;
     }
 
+    bool heardTheDevice() const noexcept { return firstValuesAt.has_value(); }
+
 private:
     void makeSetting()
     {
@@ -309,12 +367,151 @@ private:
     bool settingFailed = false;
 };
 
+std::unique_ptr<quell::host::EditorShowcase> showEditor (juce::AudioProcessor& instance, const Options& options)
+{
+    if (! options.editor && options.editorShots == juce::File())
+        return nullptr;
+
+    return std::make_unique<quell::host::EditorShowcase> (instance, options.editorShots, std::cout);
+}
+
 int followDevice (juce::AudioProcessor& instance, const Options& options)
 {
     DeviceFollower follower (instance, options.setting);
+    const auto editor = showEditor (instance, options);
     std::cout << "Following the device for " << options.followSeconds << " s" << std::endl;
-    runMessageLoopFor (options.followSeconds, [&] { follower.step(); });
+    quell::host::runMessageLoopFor (options.followSeconds * 1000.0,
+                                    [&]
+                                    {
+                                        follower.step();
+
+                                        if (editor != nullptr)
+                                            editor->step (follower.heardTheDevice());
+                                    });
+
+    if (editor != nullptr)
+        editor->close();
+
     return follower.result();
+}
+
+void reportScriptError (const quell::host::ScriptSource& source, const juce::String& error)
+{
+    std::cerr << "quell-host: script line " << source.lineNumber() << ": " << error << std::endl;
+}
+
+// Carries the script out line by line; stops at the first line that is not a command
+// or whose command fails.
+int runScript (quell::host::ScriptRunner& runner, quell::host::ScriptSource& source)
+{
+    using Outcome = quell::host::ScriptRunner::Outcome;
+
+    for (;;)
+    {
+        const auto line = source.nextLine();
+
+        if (! line.has_value())
+        {
+            if (source.ended())
+                return exitOk;
+
+            // Waiting for the next line of a pipe: the instances live on meanwhile.
+            quell::host::runMessageLoopFor (10.0, [&] { runner.serviceWindows(); });
+            continue;
+        }
+
+        juce::String error;
+        const auto command = quell::host::parseScriptLine (*line, error);
+
+        if (error.isNotEmpty())
+        {
+            reportScriptError (source, error);
+            return exitUsage;
+        }
+
+        if (! command.has_value())
+            continue;
+
+        const auto outcome = runner.run (*command);
+
+        if (outcome == Outcome::quit)
+            return exitOk;
+
+        if (outcome == Outcome::failed)
+        {
+            std::cerr << "quell-host: script line " << source.lineNumber() << " failed: " << line->trim() << std::endl;
+            return exitScriptStepFailed;
+        }
+    }
+}
+
+// A script file is checked whole before anything runs, so a mistake on its last line
+// costs no run.
+bool checkScriptFile (const Options& options, juce::String& error)
+{
+    if (options.script.isEmpty() || options.script == "-")
+        return true;
+
+    quell::host::ScriptSource source (options.script);
+
+    if (! source.openedOk (error))
+        return false;
+
+    while (const auto line = source.nextLine())
+    {
+        juce::String lineError;
+        quell::host::parseScriptLine (*line, lineError);
+
+        if (lineError.isNotEmpty())
+        {
+            error = "script line " + juce::String (source.lineNumber()) + ": " + lineError;
+            return false;
+        }
+    }
+
+    return true;
+}
+
+int runScript (const Options& options)
+{
+    quell::host::ScriptSource source (options.script);
+    juce::String error;
+
+    if (! source.openedOk (error))
+    {
+        std::cerr << "quell-host: " << error << std::endl;
+        return exitUsage;
+    }
+
+    quell::host::PluginLoader loader;
+    const auto description = loader.findDescription (options.plugin, error);
+
+    if (! description.has_value())
+    {
+        std::cerr << "quell-host: " << error << std::endl;
+        return exitLoadFailed;
+    }
+
+    quell::host::ScriptRunner::Settings settings;
+    settings.plugin = *description;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    settings.shotsFolder = options.shots != juce::File() ? options.shots : juce::File::getCurrentWorkingDirectory();
+    settings.waitBoundMs = options.waitSeconds * 1000.0;
+
+    int result = exitOk;
+
+    {
+        quell::host::ScriptRunner runner (loader, settings, std::cout, std::cerr);
+
+        if (! runner.start())
+            return exitLoadFailed;
+
+        result = runScript (runner, source);
+    }
+
+    std::cout << "Released" << std::endl;
+    return result;
 }
 
 int run (const Options& options)
@@ -333,10 +530,16 @@ int run (const Options& options)
 
     if (options.seconds > 0.0)
     {
+        const auto editor = showEditor (*instance, options);
         // Printed and flushed before waiting, so a script driving the host knows the
         // instance is up.
         std::cout << "Running for " << options.seconds << " s" << std::endl;
-        runMessageLoopFor (options.seconds, [] {});
+        quell::host::runMessageLoopFor (options.seconds * 1000.0,
+                                        [&]
+                                        {
+                                            if (editor != nullptr)
+                                                editor->step (false);
+                                        });
     }
 
     int result = exitOk;
@@ -373,6 +576,12 @@ int main (int argc, char* argv[])
         return exitUsage;
     }
 
+    if (! checkScriptFile (options, error))
+    {
+        std::cerr << "quell-host: " << error << std::endl;
+        return exitUsage;
+    }
+
     // The plug-in's first instance searches every network adapter for its device.
     NetworkGuard::ExitUnlessPrivate (argv[0]);
 
@@ -381,5 +590,5 @@ int main (int argc, char* argv[])
     // Plug-ins create timers and components as soon as they exist, so the message
     // manager and the rest of the GUI side must be up before the first load.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return run (options);
+    return options.script.isNotEmpty() ? runScript (options) : run (options);
 }

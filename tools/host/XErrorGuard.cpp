@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <dlfcn.h>
 #include <mutex>
@@ -15,15 +18,32 @@ using GetErrorTextFn = int (*) (Display*, int, char*, int);
 
 GetErrorTextFn getErrorText = nullptr;
 
+// One bit for each pair of error code and request: each kind is logged once. Without a
+// window manager (as under Xvfb) the framework asks for window-manager properties on
+// every repaint and would fill the log with the same line. The handler runs on whichever
+// thread reads the error, hence atomics.
+std::array<std::atomic<std::uint64_t>, 256 * 256 / 64> kindsSeen {};
+
+bool firstOfItsKind (const XErrorEvent& event)
+{
+    const auto kind = static_cast<unsigned> (event.error_code) * 256u + static_cast<unsigned> (event.request_code);
+    const auto bit = std::uint64_t { 1 } << (kind % 64);
+    return (kindsSeen[kind / 64].fetch_or (bit) & bit) == 0;
+}
+
 int logXError (Display* display, XErrorEvent* event)
 {
+    if (! firstOfItsKind (*event))
+        return 0;
+
     char text[128] = "unknown error";
 
     if (getErrorText != nullptr && display != nullptr)
         getErrorText (display, event->error_code, text, static_cast<int> (sizeof (text)));
 
     std::fprintf (stderr,
-                  "quell-host: X error ignored: %s (code %d, request %d.%d, resource 0x%lx)\n",
+                  "quell-host: X error ignored: %s (code %d, request %d.%d, resource 0x%lx); more of this kind "
+                  "are not shown\n",
                   text,
                   static_cast<int> (event->error_code),
                   static_cast<int> (event->request_code),

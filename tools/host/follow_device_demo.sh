@@ -4,19 +4,33 @@
 # control turned on the device's panel as a parameter change, and sends a parameter
 # change of the host to the device. Ends by itself; exits 0 when all of that was seen.
 #
-# usage: follow_device_demo.sh QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN
+# usage: follow_device_demo.sh QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN [HOST-OPTION...]
+#
+# HOST-OPTIONs go to quell-host: "--editor" shows the plug-in's editor in a window for the
+# run, "--editor-shots DIR" also saves its pictures there (while it connects, and once it
+# is connected), which the summary then checks for. An open editor takes the host's
+# parameter changes and passes them on to the device; with QUELL_EDITOR_DRAWS_PAGES=0 (an
+# editor that does not do that yet) the device's side of the host change is only noted.
 #
 # Run it in a private network namespace (only loopback; see scripts/common.sh) with
 # XDG_DATA_HOME pointing at a scratch folder: the plug-in's saved address goes there.
 set -u
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN" >&2
+if [ $# -lt 3 ]; then
+    echo "usage: $0 QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN [HOST-OPTION...]" >&2
     exit 2
 fi
 host=$1
 emulator=$2
 plugin=$3
+shift 3
+host_options=("$@")
+editor_shots=""
+editor_shown=""
+for ((i = 0; i < ${#host_options[@]}; i++)); do
+    case "${host_options[i]}" in --editor | --editor-shots) editor_shown=yes ;; esac
+    [ "${host_options[i]}" = --editor-shots ] && editor_shots=$(realpath -m "${host_options[i + 1]:-.}")
+done
 
 if [ -z "${XDG_DATA_HOME:-}" ]; then
     echo "XDG_DATA_HOME must point at a scratch folder" >&2
@@ -69,7 +83,7 @@ for _ in $(seq 100); do
 done
 
 echo "Loading $plugin in quell-host; the device's address is saved in $settings/IP.txt"
-"$host" --follow-device "$follow_seconds" --set-parameter "$host_setting" "$plugin" 2>&1 |
+"$host" --follow-device "$follow_seconds" --set-parameter "$host_setting" "${host_options[@]}" "$plugin" 2>&1 |
     tee "$out/host.txt" | sed -u 's/^/host   | /'
 host_code=${PIPESTATUS[0]}
 
@@ -91,6 +105,16 @@ check() {
     fi
 }
 
+# Reported, never counted as missing.
+pending() {
+    local what=$1 file=$2 pattern=$3 why=$4
+    if grep -qF -- "$pattern" "$out/$file"; then
+        echo "  ok       $what"
+    else
+        echo "  pending  $what ($why)"
+    fi
+}
+
 echo
 echo "Summary:"
 check "the plug-in read the device's serial (/dinfo)" device.txt "$address <- GET /dinfo "
@@ -98,7 +122,17 @@ check "the plug-in read the device's state port (/info)" device.txt "$address <-
 check "the panel turned control 2" device.txt "$address panel: control 2 turned to 10"
 check "the host heard the panel change as \"Input L\" = 0.75" host.txt "Plug-in reports parameter 0 \"Input L\" = 0.75"
 check "the host set \"Output L\" to 0.75" host.txt "Host sets parameter 3 \"Output L\" to 0.75"
-check "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 "
+if [ -n "$editor_shown" ] && [ "${QUELL_EDITOR_DRAWS_PAGES:-1}" = 0 ]; then
+    pending "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 " \
+        "the open editor does not pass host changes on yet"
+else
+    check "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 "
+fi
+if [ -n "$editor_shots" ]; then
+    for shot in editor-connecting editor-connected; do
+        check "the host saved the editor's picture $shot.png" host.txt "Editor shot: $editor_shots/$shot.png"
+    done
+fi
 
 if [ "$host_code" -ne 0 ]; then
     echo "  quell-host exited with $host_code"

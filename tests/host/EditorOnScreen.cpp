@@ -1,0 +1,111 @@
+#include "EditorOnScreen.h"
+
+#include "HostTestEnvironment.h"
+#include "MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#ifndef QUELL_EDITOR_SHOTS_DIR
+#error "QUELL_EDITOR_SHOTS_DIR must name the folder the editor tests save their shots in"
+#endif
+
+namespace quell::hosttest
+{
+namespace
+{
+constexpr int pixelPollMs = 50;
+}
+
+EditorOnScreen::EditorOnScreen (juce::AudioProcessor& instance, juce::Point<int> topLeft)
+{
+    if (pixels.isConnected())
+        window = std::make_unique<quell::host::EditorWindow> (instance, topLeft, instance.getName());
+}
+
+std::optional<juce::Rectangle<int>> EditorOnScreen::shownArea() const
+{
+    return window != nullptr ? pixels.shownArea (window->nativeWindow()) : std::nullopt;
+}
+
+bool EditorOnScreen::waitUntilShown (int boundMs)
+{
+    return isOpen() && pumpUntil ([this] { return shownArea().has_value(); }, boundMs);
+}
+
+bool EditorOnScreen::waitUntilEditorSized (int boundMs)
+{
+    return isOpen() && pumpUntil (
+                           [this]
+                           {
+                               const auto area = shownArea();
+                               return area.has_value() && area->getWidth() == getEditor()->getWidth() &&
+                                      area->getHeight() == getEditor()->getHeight();
+                           },
+                           boundMs);
+}
+
+juce::Image EditorOnScreen::capture (juce::String& error) const
+{
+    if (! isOpen())
+    {
+        error = "the editor is not open";
+        return {};
+    }
+
+    return pixels.capture (window->nativeWindow(), error).value_or (juce::Image());
+}
+
+std::optional<juce::Image> EditorOnScreen::waitForPicture (const std::function<bool (const juce::Image&)>& condition,
+                                                           int boundMs)
+{
+    juce::Image seen;
+    const auto met = quell::host::runMessageLoopUntil (
+        [&]
+        {
+            juce::String error;
+            seen = capture (error);
+            return seen.isValid() && condition (seen);
+        },
+        boundMs, pixelPollMs);
+
+    return met ? std::optional<juce::Image> (seen) : std::nullopt;
+}
+
+EditorOnScreen::Picture EditorOnScreen::waitForRestingPicture (int restMs, int boundMs)
+{
+    Picture picture;
+    juce::Image previous;
+    quell::host::runMessageLoopUntil (
+        [&]
+        {
+            juce::String error;
+            picture.image = capture (error);
+            picture.rested = previous.isValid() && quell::host::samePixels (picture.image, previous);
+            previous = picture.image;
+            return picture.rested;
+        },
+        boundMs, restMs);
+
+    return picture;
+}
+
+double EditorOnScreen::close() { return window != nullptr ? window->close() : 0.0; }
+
+juce::File saveShot (const juce::Image& image, const juce::String& name)
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const auto folderName = test != nullptr ? juce::String (test->test_suite_name()) + "." + test->name() : "shots";
+    // Parameterised names hold '/'.
+    const auto file = juce::File (QUELL_EDITOR_SHOTS_DIR)
+                          .getChildFile (folderName.replaceCharacter ('/', '_'))
+                          .getChildFile (name + ".png");
+    juce::String error;
+
+    if (! quell::host::writePng (image, file, error))
+        ADD_FAILURE() << error;
+
+    std::cout << "[ shot     ] " << file.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight()
+              << std::endl;
+    return file;
+}
+} // namespace quell::hosttest

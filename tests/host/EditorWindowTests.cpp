@@ -1,0 +1,298 @@
+// The plug-in's editor in our host's window, read back from the X server's pixels: it
+// opens at its size in both formats, the window follows the editor, the editor goes
+// when the window closes, the "Size" setting sizes it, and its pages can be shot.
+// Every test runs under a virtual X server of its own (HostTestMain).
+
+#include "PluginArtefacts.h"
+#include "DeviceEmulator.h"
+#include "EditorExpectations.h"
+#include "EditorOnScreen.h"
+#include "HostTestEnvironment.h"
+#include "NetworkSandbox.h"
+#include "ParameterWatch.h"
+#include "PluginFolders.h"
+#include "PluginLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace
+{
+using quell::host::isOneColour;
+using quell::hosttest::editorDrawsItsPages;
+using quell::hosttest::EditorOnScreen;
+using quell::hosttest::pagesPendingNote;
+using quell::hosttest::pumpUntil;
+using quell::hosttest::saveShot;
+
+struct FormatCase
+{
+    const char* label;
+    const char* artefact;
+};
+
+void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
+
+const FormatCase formats[] = { { "VST3", QUELL_VST3_ARTEFACT }, { "VST2", QUELL_VST2_ARTEFACT } };
+
+std::string formatName (const testing::TestParamInfo<FormatCase>& info) { return info.param.label; }
+
+juce::String sizeText (juce::Rectangle<int> area)
+{
+    return juce::String (area.getWidth()) + "x" + juce::String (area.getHeight());
+}
+
+class EditorWindowTest : public testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override { REQUIRE_PRIVATE_NETWORK(); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        instance.reset();
+        quell::hosttest::makerFolder().deleteRecursively();
+    }
+
+    void load()
+    {
+        juce::String error;
+        instance = loader.load (juce::File (GetParam().artefact), quell::hosttest::sampleRate,
+                                quell::hosttest::blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    void openEditor()
+    {
+        editor = std::make_unique<EditorOnScreen> (*instance);
+        ASSERT_TRUE (editor->isOpen()) << "no editor, or no X display";
+        ASSERT_TRUE (editor->waitUntilShown()) << "the window never appeared on the X server";
+    }
+
+    quell::host::PluginLoader loader;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<EditorOnScreen> editor;
+};
+
+TEST_P (EditorWindowTest, ShowsTheEditorInAWindowOfItsSizeAndDeletesItOnClose)
+{
+    ASSERT_NO_FATAL_FAILURE (load());
+    ASSERT_NO_FATAL_FAILURE (openEditor());
+    ASSERT_TRUE (editor->waitUntilEditorSized())
+        << "window " << editor->shownArea()->toString().toStdString() << ", editor "
+        << editor->getEditor()->getBounds().toString().toStdString();
+
+    // The plug-in draws from its own timers: the first picture may still be the host's
+    // black behind it.
+    const auto shot = editor->waitForPicture ([] (const juce::Image& image)
+                                              { return ! editorDrawsItsPages() || ! isOneColour (image); });
+    ASSERT_TRUE (shot.has_value()) << "the window never showed more than one colour";
+    saveShot (*shot, "editor");
+
+    EXPECT_EQ (shot->getBounds(), editor->getEditor()->getLocalBounds());
+
+    if (editorDrawsItsPages())
+        EXPECT_FALSE (isOneColour (*shot)) << "the editor's window shows one flat colour";
+    else
+        std::cout << "[ pending  ] the not-one-colour check is " << pagesPendingNote << std::endl;
+
+    const auto xWindow = editor->getWindow().nativeWindow();
+    const auto& pixels = editor->getPixels();
+    const auto closeMs = editor->close();
+    std::cout << "[ close    ] " << closeMs << " ms" << std::endl;
+
+    EXPECT_EQ (instance->getActiveEditor(), nullptr) << "the instance still has an editor";
+    EXPECT_TRUE (pumpUntil ([&] { return ! pixels.shownArea (xWindow).has_value(); }, 5000))
+        << "the window is still on the screen";
+}
+
+TEST_P (EditorWindowTest, WindowFollowsTheEditorsSize)
+{
+    ASSERT_NO_FATAL_FAILURE (load());
+    ASSERT_NO_FATAL_FAILURE (openEditor());
+    ASSERT_TRUE (editor->waitUntilEditorSized());
+
+    auto* content = editor->getEditor();
+
+    for (const auto change : { juce::Point<int> (37, 11), juce::Point<int> (-20, -7) })
+    {
+        const auto wanted =
+            content->getLocalBounds().withSize (content->getWidth() + change.x, content->getHeight() + change.y);
+        content->setSize (wanted.getWidth(), wanted.getHeight());
+
+        EXPECT_TRUE (
+            pumpUntil ([&] { return editor->shownArea().value_or (juce::Rectangle<int>()).withZeroOrigin() == wanted; },
+                       quell::hosttest::windowBoundMs))
+            << "the window is " << sizeText (editor->shownArea().value_or (juce::Rectangle<int>())) << ", not "
+            << sizeText (wanted);
+
+        juce::String error;
+        const auto shot = editor->capture (error);
+        ASSERT_TRUE (shot.isValid()) << error;
+        EXPECT_EQ (shot.getBounds(), wanted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorWindowTest, testing::ValuesIn (formats), formatName);
+
+// The window's size follows the "Size" setting s of the GUI settings: int(800 s + 800)
+// by int(219 s + 219) on the front panel.
+struct SizeCase
+{
+    const char* label;
+    const char* setting;
+    int width, height;
+    bool needsPages; // the editor of today opens at 800 x 219, whatever the setting
+};
+
+const SizeCase sizes[] = {
+    { "Size0", "0", 800, 219, false },
+    { "Size0_1", "0.1", 880, 240, true },
+    { "Size5", "5", 4800, 1314, true },
+};
+
+void PrintTo (const SizeCase& size, std::ostream* out) { *out << "Size " << size.setting; }
+
+class EditorSizeTest : public testing::TestWithParam<std::tuple<FormatCase, SizeCase>>
+{
+};
+
+std::string sizeCaseName (const testing::TestParamInfo<std::tuple<FormatCase, SizeCase>>& info)
+{
+    return std::string (std::get<0> (info.param).label) + "_" + std::get<1> (info.param).label;
+}
+
+// Written before the instance loads, where the first instance (the master) reads it.
+bool saveGuiSize (const char* size)
+{
+    const auto folder = quell::hosttest::masterSettingsFolder();
+    return folder.createDirectory().wasOk() &&
+           folder.getChildFile ("GuiSettings.txt")
+               .replaceWithText ("Size = " + juce::String (size) +
+                                 ";\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = 1;\r\n"
+                                 "MonoMode = 0;\r\n");
+}
+
+TEST_P (EditorSizeTest, WindowTakesTheSizeOfTheSizeSetting)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    const auto& [format, size] = GetParam();
+
+    if (size.needsPages && ! editorDrawsItsPages())
+        GTEST_SKIP() << "Size " << size.setting << ": " << pagesPendingNote;
+
+    quell::hosttest::makerFolder().deleteRecursively();
+    ASSERT_TRUE (saveGuiSize (size.setting));
+
+    quell::host::PluginLoader loader;
+    juce::String error;
+    auto instance =
+        loader.load (juce::File (format.artefact), quell::hosttest::sampleRate, quell::hosttest::blockSize, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    {
+        EditorOnScreen editor (*instance);
+        ASSERT_TRUE (editor.waitUntilShown());
+
+        const juce::Rectangle<int> wanted (size.width, size.height);
+        EXPECT_TRUE (
+            pumpUntil ([&] { return editor.shownArea().value_or (juce::Rectangle<int>()).withZeroOrigin() == wanted; },
+                       quell::hosttest::windowBoundMs))
+            << "Size " << size.setting << ": the window is "
+            << sizeText (editor.shownArea().value_or (juce::Rectangle<int>())) << ", not " << sizeText (wanted);
+
+        juce::String shotError;
+        const auto shot = editor.capture (shotError);
+        ASSERT_TRUE (shot.isValid()) << shotError;
+        EXPECT_EQ (shot.getBounds(), wanted);
+        saveShot (shot, juce::String ("size-") + size.label);
+    }
+
+    instance.reset();
+    quell::hosttest::makerFolder().deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (FormatsAndSizes, EditorSizeTest,
+                          testing::Combine (testing::ValuesIn (formats), testing::ValuesIn (sizes)), sizeCaseName);
+
+// A shot of a page: bring the plug-in into the state that shows it, wait for the state
+// and for the picture (never a fixed sleep), and save it for a person to look at.
+class EditorPagesTest : public EditorWindowTest
+{
+protected:
+    // The first picture the plug-in draws.
+    juce::Image firstPicture()
+    {
+        const auto picture = editor->waitForPicture ([] (const juce::Image& image)
+                                                     { return ! editorDrawsItsPages() || ! isOneColour (image); });
+        EXPECT_TRUE (picture.has_value()) << "the window never showed more than one colour";
+        return picture.value_or (juce::Image());
+    }
+
+    // The picture once it has come to rest (or as it is after a while, when it keeps
+    // moving), checked to be more than one colour once the editor draws its pages.
+    void shootPage (const juce::String& name)
+    {
+        const auto page = editor->waitForRestingPicture();
+        ASSERT_TRUE (page.image.isValid()) << "no pixels for " << name;
+        saveShot (page.image, name);
+
+        if (! page.rested)
+            std::cout << "[ note     ] " << name << ": the picture kept changing" << std::endl;
+
+        if (editorDrawsItsPages())
+            EXPECT_FALSE (isOneColour (page.image)) << name << ": one flat colour";
+        else
+            std::cout << "[ pending  ] the not-one-colour check is " << pagesPendingNote << std::endl;
+    }
+};
+
+TEST_P (EditorPagesTest, ShotsOfTheConnectingPageAndOfThePageShownWhenNoDeviceAnswers)
+{
+    // An address where nothing answers: the search tries it, then looks on every
+    // adapter, and ends without a device.
+    ASSERT_TRUE (quell::hosttest::saveDeviceAddress ("127.0.4.6"));
+    ASSERT_NO_FATAL_FAILURE (load());
+    ASSERT_NO_FATAL_FAILURE (openEditor());
+
+    const auto searchEnded = []
+    { return quell::hosttest::loggedTexts ("Quellmarindovastrel").contains ("Find device Thread done"); };
+
+    const auto connecting = firstPicture();
+    ASSERT_TRUE (connecting.isValid());
+    saveShot (connecting, "connecting");
+
+    if (searchEnded())
+        std::cout << "[ note     ] the search had ended before the first picture" << std::endl;
+
+    ASSERT_TRUE (pumpUntil (searchEnded, 60000)) << "the device search never ended";
+    ASSERT_NO_FATAL_FAILURE (shootPage ("no-device"));
+}
+
+TEST_P (EditorPagesTest, ShotOfTheFrontPanelOnceTheDeviceAnswered)
+{
+    const std::string address = "127.0.4.5";
+    emulator::DeviceEmulator device (emulator::DeviceConfig::At (address, 4160));
+    ASSERT_TRUE (device.Start()) << device.LastError();
+    ASSERT_TRUE (quell::hosttest::saveDeviceAddress (address));
+
+    ASSERT_NO_FATAL_FAILURE (load());
+    quell::host::ParameterWatch watch (*instance);
+    ASSERT_NO_FATAL_FAILURE (openEditor());
+
+    // What shows while the plug-in connects, if it is quick enough to be seen.
+    const auto first = firstPicture();
+    ASSERT_TRUE (first.isValid());
+    saveShot (first, "first-picture");
+
+    // The device's first values reach the host as parameter changes.
+    ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
+    ASSERT_NO_FATAL_FAILURE (shootPage ("front-panel"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorPagesTest, testing::ValuesIn (formats), formatName);
+} // namespace

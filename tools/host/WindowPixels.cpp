@@ -1,0 +1,243 @@
+#include "WindowPixels.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+namespace quell::host
+{
+namespace
+{
+// A channel of a TrueColor pixel, read through its mask.
+struct Channel
+{
+    explicit Channel (unsigned long mask)
+    {
+        if (mask == 0)
+            return;
+
+        while ((mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+
+        maximum = mask;
+    }
+
+    juce::uint8 of (unsigned long pixel) const
+    {
+        if (maximum == 0)
+            return 0;
+
+        return static_cast<juce::uint8> ((((pixel >> shift) & maximum) * 255 + maximum / 2) / maximum);
+    }
+
+    int shift = 0;
+    unsigned long maximum = 0;
+};
+
+struct XImageDeleter
+{
+    void operator() (XImage* image) const { XDestroyImage (image); }
+};
+
+int nativeByteOrder()
+{
+    const juce::uint16 probe = 1;
+    juce::uint8 first = 0;
+    std::memcpy (&first, &probe, 1);
+    return first == 1 ? LSBFirst : MSBFirst;
+}
+
+juce::Image toImage (XImage& source)
+{
+    const Channel red (source.red_mask), green (source.green_mask), blue (source.blue_mask);
+    juce::Image image (juce::Image::RGB, source.width, source.height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    // The usual 32-bit layout in this machine's byte order is read directly; anything
+    // else through Xlib, which is slower by far on a large window.
+    const bool direct = source.bits_per_pixel == 32 && source.byte_order == nativeByteOrder();
+
+    for (int y = 0; y < source.height; ++y)
+    {
+        const auto* row = source.data + static_cast<std::ptrdiff_t> (y) * source.bytes_per_line;
+
+        for (int x = 0; x < source.width; ++x)
+        {
+            unsigned long pixel = 0;
+
+            if (direct)
+            {
+                juce::uint32 word = 0;
+                std::memcpy (&word, row + static_cast<std::ptrdiff_t> (x) * 4, sizeof (word));
+                pixel = word;
+            }
+            else
+            {
+                pixel = XGetPixel (&source, x, y);
+            }
+
+            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB (255, red.of (pixel), green.of (pixel), blue.of (pixel));
+        }
+    }
+
+    return image;
+}
+} // namespace
+
+WindowPixels::WindowPixels() : display (XOpenDisplay (nullptr)) {}
+
+WindowPixels::~WindowPixels()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+juce::Rectangle<int> WindowPixels::screenBounds() const
+{
+    if (display == nullptr)
+        return {};
+
+    const auto screen = DefaultScreen (display);
+    return { DisplayWidth (display, screen), DisplayHeight (display, screen) };
+}
+
+std::optional<juce::Rectangle<int>> WindowPixels::shownArea (unsigned long window) const
+{
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+
+    XWindowAttributes attributes {};
+
+    // A window the server does not know raises an X error, which the host's handler
+    // logs; the call then answers 0.
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return std::nullopt;
+
+    int x = 0, y = 0;
+    ::Window child = 0;
+
+    if (! XTranslateCoordinates (display, window, attributes.root, 0, 0, &x, &y, &child))
+        return std::nullopt;
+
+    return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
+}
+
+std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::String& error) const
+{
+    if (display == nullptr)
+    {
+        error = "no connection to the X server (is DISPLAY set?)";
+        return std::nullopt;
+    }
+
+    const auto area = shownArea (window);
+
+    if (! area.has_value())
+    {
+        error = "the window is not shown on the screen";
+        return std::nullopt;
+    }
+
+    // The server has pixels only for what is on the screen.
+    if (! screenBounds().contains (*area))
+    {
+        error = "the window (" + area->toString() + ") reaches past the screen (" + screenBounds().toString() + ")";
+        return std::nullopt;
+    }
+
+    const std::unique_ptr<XImage, XImageDeleter> image (
+        XGetImage (display, window, 0, 0, static_cast<unsigned int> (area->getWidth()),
+                   static_cast<unsigned int> (area->getHeight()), AllPlanes, ZPixmap));
+
+    if (image == nullptr)
+    {
+        error = "the X server gave no image of the window";
+        return std::nullopt;
+    }
+
+    return toImage (*image);
+}
+
+bool isOneColour (const juce::Image& image, juce::Colour* colour)
+{
+    if (! image.isValid())
+        return false;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto first = pixels.getPixelColour (0, 0);
+
+    if (colour != nullptr)
+        *colour = first;
+
+    const auto rowBytes = static_cast<size_t> (pixels.width * pixels.pixelStride);
+    const auto* firstPixel = pixels.getPixelPointer (0, 0);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* row = pixels.getLinePointer (y);
+
+        for (size_t offset = 0; offset < rowBytes; offset += static_cast<size_t> (pixels.pixelStride))
+            if (std::memcmp (row + offset, firstPixel, static_cast<size_t> (pixels.pixelStride)) != 0)
+                return false;
+    }
+
+    return true;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t> (first.width * first.pixelStride);
+
+    for (int y = 0; y < first.height; ++y)
+        if (std::memcmp (first.getLinePointer (y), second.getLinePointer (y), rowBytes) != 0)
+            return false;
+
+    return true;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
+{
+    if (! file.getParentDirectory().createDirectory())
+    {
+        error = "cannot create the folder " + file.getParentDirectory().getFullPathName();
+        return false;
+    }
+
+    if (file.exists() && ! file.deleteFile())
+    {
+        error = "cannot replace " + file.getFullPathName();
+        return false;
+    }
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+
+    out.flush();
+
+    if (out.getStatus().failed())
+    {
+        error = "cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
+        return false;
+    }
+
+    return true;
+}
+} // namespace quell::host

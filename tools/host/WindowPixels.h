@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+// Xlib's display connection, named here without pulling Xlib's macros into every user.
+struct _XDisplay;
+
+namespace quell::host
+{
+// What an X window shows, read back from the X server: the pixels a person sees,
+// whatever process drew them. A plug-in draws its editor into a child window of its
+// own through its own display connection, so the host's components know nothing of
+// those pixels; only the server has them.
+class WindowPixels
+{
+public:
+    // Connects to $DISPLAY with a connection of its own.
+    WindowPixels();
+    ~WindowPixels();
+
+    bool isConnected() const noexcept { return display != nullptr; }
+
+    // The screen (the root window's size), empty without a connection.
+    juce::Rectangle<int> screenBounds() const;
+
+    // Where the window is on the screen; nullopt when it is unknown to the server or
+    // not yet (or no longer) shown there.
+    std::optional<juce::Rectangle<int>> shownArea (unsigned long window) const;
+
+    // The window's pixels. Parts that other windows cover show those windows, as on the
+    // screen. Fails (with the reason) when the window is not shown or reaches past the
+    // screen.
+    std::optional<juce::Image> capture (unsigned long window, juce::String& error) const;
+
+private:
+    _XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowPixels)
+};
+
+// True when every pixel has the colour of the first one; that colour goes to colour.
+bool isOneColour (const juce::Image& image, juce::Colour* colour = nullptr);
+
+// Same size and the same colour in every pixel.
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
+// Writes the image as PNG, replacing the file; false with the reason on failure.
+bool writePng (const juce::Image& image, const juce::File& file, juce::String& error);
+} // namespace quell::host
