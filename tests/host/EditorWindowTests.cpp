@@ -5,7 +5,6 @@
 
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
-#include "EditorExpectations.h"
 #include "EditorOnScreen.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
@@ -23,11 +22,12 @@
 namespace
 {
 using quell::host::isOneColour;
-using quell::hosttest::editorDrawsItsPages;
 using quell::hosttest::EditorOnScreen;
-using quell::hosttest::pagesPendingNote;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
+using quell::hosttest::windowBoundMs;
+
+constexpr int windowBoundMsForTools = 20000;
 
 struct FormatCase
 {
@@ -88,17 +88,13 @@ TEST_P (EditorWindowTest, ShowsTheEditorInAWindowOfItsSizeAndDeletesItOnClose)
 
     // The plug-in draws from its own timers: the first picture may still be the host's
     // black behind it.
-    const auto shot = editor->waitForPicture ([] (const juce::Image& image)
-                                              { return ! editorDrawsItsPages() || ! isOneColour (image); });
+    const auto shot = editor->waitForPicture ([] (const juce::Image& image) { return ! isOneColour (image); });
     ASSERT_TRUE (shot.has_value()) << "the window never showed more than one colour";
     saveShot (*shot, "editor");
 
     EXPECT_EQ (shot->getBounds(), editor->getEditor()->getLocalBounds());
 
-    if (editorDrawsItsPages())
-        EXPECT_FALSE (isOneColour (*shot)) << "the editor's window shows one flat colour";
-    else
-        std::cout << "[ pending  ] the not-one-colour check is " << pagesPendingNote << std::endl;
+    EXPECT_FALSE (isOneColour (*shot)) << "the editor's window shows one flat colour";
 
     const auto xWindow = editor->getWindow().nativeWindow();
     const auto& pixels = editor->getPixels();
@@ -146,13 +142,12 @@ struct SizeCase
     const char* label;
     const char* setting;
     int width, height;
-    bool needsPages; // the editor of today opens at 800 x 219, whatever the setting
 };
 
 const SizeCase sizes[] = {
-    { "Size0", "0", 800, 219, false },
-    { "Size0_1", "0.1", 880, 240, true },
-    { "Size5", "5", 4800, 1314, true },
+    { "Size0", "0", 800, 219 },
+    { "Size0_1", "0.1", 880, 240 },
+    { "Size5", "5", 4800, 1314 },
 };
 
 void PrintTo (const SizeCase& size, std::ostream* out) { *out << "Size " << size.setting; }
@@ -181,9 +176,6 @@ TEST_P (EditorSizeTest, WindowTakesTheSizeOfTheSizeSetting)
 {
     REQUIRE_PRIVATE_NETWORK();
     const auto& [format, size] = GetParam();
-
-    if (size.needsPages && ! editorDrawsItsPages())
-        GTEST_SKIP() << "Size " << size.setting << ": " << pagesPendingNote;
 
     quell::hosttest::makerFolder().deleteRecursively();
     ASSERT_TRUE (saveGuiSize (size.setting));
@@ -227,8 +219,7 @@ protected:
     // The first picture the plug-in draws.
     juce::Image firstPicture()
     {
-        const auto picture = editor->waitForPicture ([] (const juce::Image& image)
-                                                     { return ! editorDrawsItsPages() || ! isOneColour (image); });
+        const auto picture = editor->waitForPicture ([] (const juce::Image& image) { return ! isOneColour (image); });
         EXPECT_TRUE (picture.has_value()) << "the window never showed more than one colour";
         return picture.value_or (juce::Image());
     }
@@ -244,10 +235,7 @@ protected:
         if (! page.rested)
             std::cout << "[ note     ] " << name << ": the picture kept changing" << std::endl;
 
-        if (editorDrawsItsPages())
-            EXPECT_FALSE (isOneColour (page.image)) << name << ": one flat colour";
-        else
-            std::cout << "[ pending  ] the not-one-colour check is " << pagesPendingNote << std::endl;
+        EXPECT_FALSE (isOneColour (page.image)) << name << ": one flat colour";
     }
 };
 
@@ -292,6 +280,63 @@ TEST_P (EditorPagesTest, ShotOfTheFrontPanelOnceTheDeviceAnswered)
     // The device's first values reach the host as parameter changes.
     ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
     ASSERT_NO_FATAL_FAILURE (shootPage ("front-panel"));
+}
+
+// A left click at a point of the window, as the X server delivers a person's click.
+bool clickAt (EditorOnScreen& editor, juce::Point<int> point)
+{
+    juce::ChildProcess xdotool;
+    const juce::StringArray command { "xdotool",
+                                      "mousemove",
+                                      "--sync",
+                                      "--window",
+                                      juce::String (static_cast<juce::int64> (editor.getWindow().nativeWindow())),
+                                      juce::String (point.x),
+                                      juce::String (point.y),
+                                      "click",
+                                      "1" };
+    return xdotool.start (command) && xdotool.waitForProcessToFinish (windowBoundMsForTools) &&
+           xdotool.getExitCode() == 0;
+}
+
+// The pages reached by the buttons at the top right, clicked with the mouse: "DualMono"
+// doubles the height (481 rows at the default Size 0.1: 438' is truncated apart from
+// 219'), "Presets" shows the preset browser in the single-row window.
+TEST_P (EditorPagesTest, ShotsOfTheDualMonoAndPresetPagesReachedByTheirButtons)
+{
+    const std::string address = "127.0.4.7";
+    emulator::DeviceEmulator device (emulator::DeviceConfig::At (address, 4162));
+    ASSERT_TRUE (device.Start()) << device.LastError();
+    ASSERT_TRUE (quell::hosttest::saveDeviceAddress (address));
+
+    ASSERT_NO_FATAL_FAILURE (load());
+    quell::host::ParameterWatch watch (*instance);
+    ASSERT_NO_FATAL_FAILURE (openEditor());
+    ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
+    const auto stereo = editor->waitForRestingPicture();
+    ASSERT_TRUE (stereo.image.isValid());
+    ASSERT_EQ (stereo.image.getBounds(), juce::Rectangle<int> (880, 240));
+
+    // "DualMono" at (685', 7', 50', 15').
+    ASSERT_TRUE (clickAt (*editor, { 780, 15 }));
+    const juce::Rectangle<int> dualMonoSize (880, 481);
+    EXPECT_TRUE (pumpUntil (
+        [&] { return editor->shownArea().value_or (juce::Rectangle<int>()).withZeroOrigin() == dualMonoSize; },
+        windowBoundMs))
+        << "the window is " << sizeText (editor->shownArea().value_or (juce::Rectangle<int>()));
+    ASSERT_NO_FATAL_FAILURE (shootPage ("dual-mono"));
+    const auto dualMono = editor->waitForRestingPicture();
+
+    // "Presets" at (743', 7', 50', 15').
+    ASSERT_TRUE (clickAt (*editor, { 844, 15 }));
+    const auto presets = editor->waitForPicture (
+        [&] (const juce::Image& image)
+        {
+            return image.getBounds() != dualMono.image.getBounds() ||
+                   image.getPixelAt (440, 120) != dualMono.image.getPixelAt (440, 120);
+        });
+    ASSERT_TRUE (presets.has_value()) << "the preset page never showed";
+    ASSERT_NO_FATAL_FAILURE (shootPage ("presets"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EditorPagesTest, testing::ValuesIn (formats), formatName);

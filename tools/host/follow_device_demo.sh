@@ -8,9 +8,7 @@
 #
 # HOST-OPTIONs go to quell-host: "--editor" shows the plug-in's editor in a window for the
 # run, "--editor-shots DIR" also saves its pictures there (while it connects, and once it
-# is connected), which the summary then checks for. An open editor takes the host's
-# parameter changes and passes them on to the device; with QUELL_EDITOR_DRAWS_PAGES=0 (an
-# editor that does not do that yet) the device's side of the host change is only noted.
+# is connected), which the summary then checks for.
 #
 # Run it in a private network namespace (only loopback; see scripts/common.sh) with
 # XDG_DATA_HOME pointing at a scratch folder: the plug-in's saved address goes there.
@@ -105,16 +103,6 @@ check() {
     fi
 }
 
-# Reported, never counted as missing.
-pending() {
-    local what=$1 file=$2 pattern=$3 why=$4
-    if grep -qF -- "$pattern" "$out/$file"; then
-        echo "  ok       $what"
-    else
-        echo "  pending  $what ($why)"
-    fi
-}
-
 echo
 echo "Summary:"
 check "the plug-in read the device's serial (/dinfo)" device.txt "$address <- GET /dinfo "
@@ -122,12 +110,7 @@ check "the plug-in read the device's state port (/info)" device.txt "$address <-
 check "the panel turned control 2" device.txt "$address panel: control 2 turned to 10"
 check "the host heard the panel change as \"Input L\" = 0.75" host.txt "Plug-in reports parameter 0 \"Input L\" = 0.75"
 check "the host set \"Output L\" to 0.75" host.txt "Host sets parameter 3 \"Output L\" to 0.75"
-if [ -n "$editor_shown" ] && [ "${QUELL_EDITOR_DRAWS_PAGES:-1}" = 0 ]; then
-    pending "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 " \
-        "the open editor does not pass host changes on yet"
-else
-    check "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 "
-fi
+check "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 "
 if [ -n "$editor_shots" ]; then
     for shot in editor-connecting editor-connected; do
         check "the host saved the editor's picture $shot.png" host.txt "Editor shot: $editor_shots/$shot.png"
