@@ -10,21 +10,6 @@ namespace SkinPictures
 {
 namespace
 {
-struct Resource
-{
-    const char* data = nullptr;
-    int size = 0;
-};
-
-Resource Find (const std::string& name)
-{
-    Resource resource;
-    resource.data = BinaryData::getNamedResource (name.c_str(), resource.size);
-    if (resource.data == nullptr)
-        resource.size = 0;
-    return resource;
-}
-
 std::string Numbered (const char* stem, int number, int last)
 {
     if (number < 1 || number > last)
@@ -38,6 +23,15 @@ std::mutex knobStripLock;
 juce::Image sharedKnobStrip;
 std::atomic<int> knobStripDecodes { 0 };
 } // namespace
+
+Resource Find (const std::string& name)
+{
+    Resource resource;
+    resource.data = BinaryData::getNamedResource (name.c_str(), resource.size);
+    if (resource.data == nullptr)
+        resource.size = 0;
+    return resource;
+}
 
 std::string MeterFaceName (int face) { return Numbered ("MeterFace", face, meterFaceCount); }
 std::string MeterPreviewName (int face) { return Numbered ("MeterPreview", face, meterFaceCount); }

@@ -33,6 +33,14 @@ std::string MeterPreviewName (int face);
 // "ModeName01_png" to "ModeName11_png"; empty outside 1 to 11.
 std::string ModeNameName (int mode);
 
+// The compiled-in bytes of a picture; no data and size 0 when there is none of that name.
+struct Resource
+{
+    const char* data = nullptr;
+    int size = 0;
+};
+Resource Find (const std::string& resourceName);
+
 // A picture decoded afresh, with pixels of its own. Any thread.
 juce::Image Decode (const std::string& resourceName);
 

@@ -31,16 +31,7 @@ protected:
     std::string Log() const { return ReadBytes (folders.ProductFolder().getChildFile (logName)); }
 
     // The starting tree with some entries changed (an empty text removes one).
-    Tree StartWith (const Tree& changes) const
-    {
-        auto tree = start;
-        for (const auto& [path, content] : changes)
-            if (content.empty())
-                tree.erase (path);
-            else
-                tree[path] = content;
-        return tree;
-    }
+    Tree StartWith (const Tree& changes) const { return PresetTreeSupport::WithChanges (start, changes); }
 
     const juce::File root = folders.documents.getChildFile ("Presets");
     const Tree start { { "Bass.fxb", "bass" },

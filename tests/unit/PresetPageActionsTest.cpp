@@ -39,16 +39,7 @@ protected:
     }
 
     // The start tree with some entries changed (an empty text removes one).
-    static Tree PresetsWith (const Tree& changes)
-    {
-        auto tree = presets;
-        for (const auto& [path, content] : changes)
-            if (content.empty())
-                tree.erase (path);
-            else
-                tree[path] = content;
-        return tree;
-    }
+    static Tree PresetsWith (const Tree& changes) { return PresetTreeSupport::WithChanges (presets, changes); }
 
     // A right click on a named entry of a column; the menu it showed.
     const std::vector<MenuItem>& RightClick (int column, const char* name)

@@ -56,4 +56,14 @@ inline bool MakeTree (const juce::File& folder, const Tree& tree)
     }
     return true;
 }
+// The tree with some entries changed (an empty text removes one).
+inline Tree WithChanges (Tree tree, const Tree& changes)
+{
+    for (const auto& [path, content] : changes)
+        if (content.empty())
+            tree.erase (path);
+        else
+            tree[path] = content;
+    return tree;
+}
 } // namespace PresetTreeSupport

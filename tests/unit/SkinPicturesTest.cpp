@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "editor/SkinPictures.h"
+
 // The editor relies on the compiled-in skin for exact sizes, frame counts and alpha; these
 // tests hold the whole inventory to that.
 namespace
@@ -57,25 +59,9 @@ std::vector<Picture> Inventory()
     return pictures;
 }
 
-struct Resource
-{
-    const char* data = nullptr;
-    int size = 0;
-};
-
-Resource Find (const std::string& name)
-{
-    Resource resource;
-    resource.data = BinaryData::getNamedResource (name.c_str(), resource.size);
-    return resource;
-}
-
-juce::Image Decode (const std::string& name)
-{
-    const auto resource = Find (name);
-    return resource.data == nullptr ? juce::Image()
-                                    : juce::ImageFileFormat::loadFrom (resource.data, (size_t)resource.size);
-}
+using SkinPictures::Decode;
+using SkinPictures::Find;
+using SkinPictures::Resource;
 
 // Bit depth and colour type from the PNG header (8, 3 is an 8-bit palette; 8, 6 is RGBA).
 std::pair<int, int> PngDepthAndColourType (const Resource& resource)
