@@ -313,9 +313,18 @@ TEST_P (EditorPagesTest, ShotsOfTheDualMonoAndPresetPagesReachedByTheirButtons)
     quell::host::ParameterWatch watch (*instance);
     ASSERT_NO_FATAL_FAILURE (openEditor());
     ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
-    const auto stereo = editor->waitForRestingPicture();
-    ASSERT_TRUE (stereo.image.isValid());
-    ASSERT_EQ (stereo.image.getBounds(), juce::Rectangle<int> (880, 240));
+    // The buttons work only on the front panel, which may come a while after the device's
+    // values on a busy machine: wait for the light meter face inside the dark panel (the
+    // connecting page is white, the window black while the skin loads).
+    const auto stereo = editor->waitForPicture (
+        [] (const juce::Image& image)
+        {
+            return image.getBounds() == juce::Rectangle<int> (880, 240) &&
+                   image.getPixelAt (440, 60).getBrightness() > 0.6f &&
+                   image.getPixelAt (10, 120).getBrightness() < 0.4f &&
+                   image.getPixelAt (10, 120).getBrightness() > 0.02f;
+        });
+    ASSERT_TRUE (stereo.has_value()) << "the front panel never showed";
 
     // "DualMono" at (685', 7', 50', 15').
     ASSERT_TRUE (clickAt (*editor, { 780, 15 }));
