@@ -10,7 +10,7 @@
 struct Percentiles
 {
     std::size_t count = 0;
-    double minimum = 0.0, p50 = 0.0, p99 = 0.0, mean = 0.0, maximum = 0.0;
+    double minimum = 0.0, p50 = 0.0, p95 = 0.0, p99 = 0.0, mean = 0.0, maximum = 0.0;
 
     static Percentiles Of (std::vector<double> samples)
     {
@@ -26,6 +26,7 @@ struct Percentiles
             return samples[std::clamp<std::size_t> (index, 1, samples.size()) - 1];
         };
         result.p50 = rank (0.50);
+        result.p95 = rank (0.95);
         result.p99 = rank (0.99);
         result.mean = std::accumulate (samples.begin(), samples.end(), 0.0) / static_cast<double> (samples.size());
         result.minimum = samples.front();

@@ -71,6 +71,15 @@ void QuellmarindovastrelEditor::LoadImages()
     if (LoaderStops())
         return;
 
+    // The load animation turns while the rest decodes.
+    if (loadAnimationPending.load())
+    {
+        const auto animation = SkinPictures::SharedLoadAnimation();
+        if (LoaderStops())
+            return;
+        HandOver ([animation] (Editor& e) { e.AdoptLoadAnimation (animation); });
+    }
+
     const auto front = decode (SkinPictures::frontPanel);
     if (LoaderStops())
         return;
@@ -179,6 +188,14 @@ void QuellmarindovastrelEditor::AdoptKnobLooks (const juce::Image& strip, const 
     knobLookAndFeel = look.get();
     modeKnobLookAndFeel = modeLook.get();
     pluginProcessor.AdoptKnobLookAndFeels (std::move (look), std::move (modeLook));
+}
+
+void QuellmarindovastrelEditor::AdoptLoadAnimation (const juce::Image& strip)
+{
+    loadAnimationStrip = strip;
+    loadAnimationLookAndFeel->SetImage (loadAnimationStrip, FrameCount (loadAnimationStrip));
+    loadAnimationPending = false;
+    loadAnimationKnob->repaint();
 }
 
 void QuellmarindovastrelEditor::SetUpNeedleKnob()

@@ -136,6 +136,11 @@ QuellmarindovastrelEditor::~QuellmarindovastrelEditor()
 
     pluginProcessor.EditorClosed();
 
+    // The strip is the process's: let it go once no editor shows it.
+    loadAnimationLookAndFeel->SetImage ({}, 0);
+    loadAnimationStrip = {};
+    SkinPictures::ReleaseLoadAnimationIfUnused();
+
     // The knobs and the image buttons go on living with the processor.
     for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
         if (auto* knob = KnobAt (i))
@@ -154,7 +159,11 @@ void QuellmarindovastrelEditor::AddHidden (juce::Component& child, const juce::S
 
 void QuellmarindovastrelEditor::CreateLoadAnimation()
 {
-    loadAnimationStrip = SkinPictures::Decode (SkinPictures::loadAnimation);
+    // Decoding the strip takes longer than the window may take to appear. An editor that
+    // finds the process's strip decoded draws it at once; otherwise its loader decodes it
+    // first and hands it over.
+    loadAnimationStrip = SkinPictures::LoadAnimationIfDecoded();
+    loadAnimationPending = loadAnimationStrip.isNull();
     const int frames = FrameCount (loadAnimationStrip);
     loadAnimationLookAndFeel = std::make_unique<LookAndFeelSlider> (frames);
     loadAnimationLookAndFeel->SetImage (loadAnimationStrip, frames);

@@ -140,6 +140,7 @@ private:
     void HandOver (std::function<void (QuellmarindovastrelEditor&)> step);
     void FinishLoading();
     void AdoptKnobLooks (const juce::Image& strip, const juce::Image& modeStrip);
+    void AdoptLoadAnimation (const juce::Image& strip);
     void SetUpNeedleKnob();
     static void delegatorCallHome (QuellmarindovastrelEditor& editor);
 
@@ -180,6 +181,8 @@ private:
     std::atomic<int> page { 0 };
     std::atomic<bool> imagesLoading { false };
     float loadAnimationValue = 0.0f;
+    // Set before the loader starts: the loader then decodes the load animation's strip first.
+    std::atomic<bool> loadAnimationPending { false };
     Slots<juce::Label, 4> addressOctetLabelsLeft;
     Slots<juce::Label, 6> macPairLabelsLeft;
     Slots<juce::Label, 4> addressOctetLabelsRight;

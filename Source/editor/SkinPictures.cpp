@@ -19,9 +19,61 @@ std::string Numbered (const char* stem, int number, int last)
     return name;
 }
 
-std::mutex knobStripLock;
-juce::Image sharedKnobStrip;
-std::atomic<int> knobStripDecodes { 0 };
+// One decoded picture that every holder in the process shares while any of them holds it.
+// Decoding takes a lock of its own, so a look at what is there never waits for a decode.
+class SharedPicture
+{
+public:
+    explicit SharedPicture (const char* name) : resourceName (name) {}
+
+    juce::Image Get()
+    {
+        const std::lock_guard<std::mutex> decoding (decodeLock);
+        if (auto held = IfDecoded(); held.isValid())
+            return held;
+
+        auto decoded = Decode (resourceName);
+        if (decoded.isValid())
+            ++decodes;
+        const std::lock_guard<std::mutex> guard (pictureLock);
+        picture = decoded;
+        return decoded;
+    }
+
+    juce::Image IfDecoded() const
+    {
+        const std::lock_guard<std::mutex> guard (pictureLock);
+        return picture;
+    }
+
+    void ReleaseIfUnused()
+    {
+        const std::lock_guard<std::mutex> guard (pictureLock);
+        if (picture.isValid() && picture.getReferenceCount() <= 1)
+            picture = {};
+    }
+
+    int DecodeCount() const noexcept { return decodes.load(); }
+
+private:
+    const std::string resourceName;
+    std::mutex decodeLock;
+    mutable std::mutex pictureLock;
+    juce::Image picture;
+    std::atomic<int> decodes { 0 };
+};
+
+SharedPicture& SharedKnobStripPicture()
+{
+    static SharedPicture picture (knobStrip);
+    return picture;
+}
+
+SharedPicture& SharedLoadAnimationPicture()
+{
+    static SharedPicture picture (loadAnimation);
+    return picture;
+}
 } // namespace
 
 Resource Find (const std::string& name)
@@ -53,24 +105,12 @@ juce::Image Cached (const std::string& resourceName)
     return juce::ImageCache::getFromMemory (resource.data, resource.size);
 }
 
-juce::Image SharedKnobStrip()
-{
-    const std::lock_guard<std::mutex> guard (knobStripLock);
-    if (! sharedKnobStrip.isValid())
-    {
-        sharedKnobStrip = Decode (knobStrip);
-        if (sharedKnobStrip.isValid())
-            ++knobStripDecodes;
-    }
-    return sharedKnobStrip;
-}
+juce::Image SharedKnobStrip() { return SharedKnobStripPicture().Get(); }
+void ReleaseKnobStripIfUnused() { SharedKnobStripPicture().ReleaseIfUnused(); }
+int KnobStripDecodeCount() noexcept { return SharedKnobStripPicture().DecodeCount(); }
 
-void ReleaseKnobStripIfUnused()
-{
-    const std::lock_guard<std::mutex> guard (knobStripLock);
-    if (sharedKnobStrip.isValid() && sharedKnobStrip.getReferenceCount() <= 1)
-        sharedKnobStrip = {};
-}
-
-int KnobStripDecodeCount() noexcept { return knobStripDecodes.load(); }
+juce::Image SharedLoadAnimation() { return SharedLoadAnimationPicture().Get(); }
+juce::Image LoadAnimationIfDecoded() { return SharedLoadAnimationPicture().IfDecoded(); }
+void ReleaseLoadAnimationIfUnused() { SharedLoadAnimationPicture().ReleaseIfUnused(); }
+int LoadAnimationDecodeCount() noexcept { return SharedLoadAnimationPicture().DecodeCount(); }
 } // namespace SkinPictures

@@ -59,4 +59,19 @@ void ReleaseKnobStripIfUnused();
 
 // How often SharedKnobStrip has decoded the strip in this process.
 int KnobStripDecodeCount() noexcept;
+
+// The load animation's strip is nearly as large, and decoding it takes longer than a window
+// may take to appear: all editors of the process share one decoded strip while any of them
+// holds it. Any thread; waits for a decode under way, as SharedKnobStrip does.
+juce::Image SharedLoadAnimation();
+
+// The shared strip if it is decoded now, else a null image; never waits for a decode.
+juce::Image LoadAnimationIfDecoded();
+
+// Lets the shared strip go when nothing holds it any more; an editor calls this when it has
+// dropped its own hold.
+void ReleaseLoadAnimationIfUnused();
+
+// How often SharedLoadAnimation has decoded the strip in this process.
+int LoadAnimationDecodeCount() noexcept;
 } // namespace SkinPictures

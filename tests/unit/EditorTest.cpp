@@ -338,6 +338,38 @@ TEST_F (EditorTest, ASecondEditorOfTheInstanceTakesTheKnobStripItKept)
     EXPECT_EQ (probe->stripCalls.load(), 2);
 }
 
+// The load animation's strip is decoded once for the process, by the first editor's loader
+// rather than on the message thread; later editors draw it from their first paint, until the
+// last editor has gone.
+TEST_F (EditorTest, EditorsShareOneLoadAnimationStripDecodedByTheFirstLoader)
+{
+    const auto animationOf = [] (Editor& editor) -> juce::Component&
+    { return *editor.findChildWithID ("loadAnimationKnob"); };
+    const int decodesBefore = SkinPictures::LoadAnimationDecodeCount();
+
+    auto first = OpenLoaded();
+    ASSERT_TRUE (SkinPictures::LoadAnimationIfDecoded().isValid());
+    EXPECT_EQ (SkinPictures::LoadAnimationDecodeCount() - decodesBefore, 1);
+    EXPECT_FALSE (WidgetTestSupport::IsBlank (WidgetTestSupport::Render (animationOf (*first))));
+
+    // Another instance's editor, before its loader has handed anything over.
+    QuellmarindovastrelProcessor other;
+    auto second = OpenOn (other);
+    EXPECT_FALSE (WidgetTestSupport::IsBlank (WidgetTestSupport::Render (animationOf (*second))));
+    ASSERT_TRUE (Loaded (*second));
+    QuellmarindovastrelProcessor another;
+    auto third = OpenOn (another);
+    ASSERT_TRUE (Loaded (*third));
+    EXPECT_EQ (SkinPictures::LoadAnimationDecodeCount() - decodesBefore, 1);
+
+    first.reset();
+    second.reset();
+    EXPECT_TRUE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "released while an editor shows it";
+    third.reset();
+    PumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept after the last editor";
+}
+
 TEST_F (EditorTest, BothWorkersLogTheirStartAndEnd)
 {
     LogDetail::FixLogFileNameForTests ("01-01-2026.txt");
