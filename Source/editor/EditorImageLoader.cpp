@@ -104,18 +104,24 @@ void QuellmarindovastrelEditor::LoadImages()
     HandOver ([frame] (Editor& e) { e.overlayFrameBottom->SetImage (frame); });
 
     // Faces 1 to 21, then the address face as face 22.
+    const auto faceName = [] (int n)
+    {
+        return n <= SkinPictures::meterFaceCount ? SkinPictures::MeterFaceName (n)
+                                                 : std::string (SkinPictures::addressFace);
+    };
     std::array<juce::Image, meterFaceSlotCount> faces, faceCopies;
     for (int n = 1; n < meterFaceSlotCount; ++n)
     {
-        faces[static_cast<size_t> (n)] =
-            decode (n <= SkinPictures::meterFaceCount ? SkinPictures::MeterFaceName (n) : SkinPictures::addressFace);
+        faces[static_cast<size_t> (n)] = decode (faceName (n));
         if (LoaderStops())
             return;
     }
     // The right row gets pixels of its own.
     for (int n = 1; n < meterFaceSlotCount; ++n)
     {
-        faceCopies[static_cast<size_t> (n)] = faces[static_cast<size_t> (n)].createCopy();
+        const auto index = static_cast<size_t> (n);
+        faceCopies[index] =
+            skinSource.rightRowFace ? skinSource.rightRowFace (faceName (n)) : faces[index].createCopy();
         if (LoaderStops())
             return;
     }

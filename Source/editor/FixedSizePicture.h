@@ -16,6 +16,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     void SetImage (const juce::Image& newImage);
+    juce::Image GetImage() const { return image.Get(); }
     void SetScale (float newScale) noexcept { scale = newScale; }
 
 private:

@@ -76,8 +76,13 @@ QuellmarindovastrelEditor::SkinSource CurrentSkinSource()
 {
     const std::lock_guard<std::mutex> guard (skinSourceLock);
     auto source = skinSourceForTests;
+    // Every window shows the same pictures and none draws into them: all editors of the
+    // process share one decode of each.
     if (! source.decode)
-        source.decode = [] (const std::string& name) { return SkinPictures::Decode (name); };
+    {
+        source.decode = [] (const std::string& name) { return SkinPictures::Shared (name); };
+        source.rightRowFace = [] (const std::string& name) { return SkinPictures::SharedCopy (name); };
+    }
     if (! source.knobStrip)
         source.knobStrip = [] { return SkinPictures::SharedKnobStrip(); };
     return source;
@@ -140,6 +145,8 @@ QuellmarindovastrelEditor::~QuellmarindovastrelEditor()
     loadAnimationLookAndFeel->SetImage ({}, 0);
     loadAnimationStrip = {};
     SkinPictures::ReleaseLoadAnimationIfUnused();
+    // The other shared pictures are still held by this editor's members until it is gone.
+    juce::MessageManager::callAsync ([] { SkinPictures::ReleaseUnusedShared(); });
 
     // The knobs and the image buttons go on living with the processor.
     for (int i = 0; i < globalSettings->GetKnobCount(); ++i)

@@ -78,6 +78,9 @@ public:
     {
         std::function<juce::Image (const std::string&)> decode;
         std::function<juce::Image()> knobStrip;
+        // A meter face for the right row, with pixels of its own (empty: a copy of the
+        // left row's face).
+        std::function<juce::Image (const std::string&)> rightRowFace;
     };
     // Tests only: the loaders started from here on use this source (empty: the skin's own).
     static void SetSkinSourceForTests (SkinSource source);

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace SkinPictures
@@ -24,7 +27,7 @@ std::string Numbered (const char* stem, int number, int last)
 class SharedPicture
 {
 public:
-    explicit SharedPicture (const char* name) : resourceName (name) {}
+    explicit SharedPicture (std::function<juce::Image()> makePicture) : make (std::move (makePicture)) {}
 
     juce::Image Get()
     {
@@ -32,7 +35,7 @@ public:
         if (auto held = IfDecoded(); held.isValid())
             return held;
 
-        auto decoded = Decode (resourceName);
+        auto decoded = make();
         if (decoded.isValid())
             ++decodes;
         const std::lock_guard<std::mutex> guard (pictureLock);
@@ -56,7 +59,7 @@ public:
     int DecodeCount() const noexcept { return decodes.load(); }
 
 private:
-    const std::string resourceName;
+    const std::function<juce::Image()> make;
     std::mutex decodeLock;
     mutable std::mutex pictureLock;
     juce::Image picture;
@@ -65,14 +68,46 @@ private:
 
 SharedPicture& SharedKnobStripPicture()
 {
-    static SharedPicture picture (knobStrip);
+    static SharedPicture picture ([] { return Decode (knobStrip); });
     return picture;
 }
 
 SharedPicture& SharedLoadAnimationPicture()
 {
-    static SharedPicture picture (loadAnimation);
+    static SharedPicture picture ([] { return Decode (loadAnimation); });
     return picture;
+}
+
+// The other pictures of the skin, by name; an entry stays (empty) once made, so a
+// reference to it stays valid.
+class SharedPictures
+{
+public:
+    SharedPicture& Of (const std::string& key, std::function<juce::Image()> make)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        auto& entry = pictures[key];
+        if (entry == nullptr)
+            entry = std::make_unique<SharedPicture> (std::move (make));
+        return *entry;
+    }
+
+    void ReleaseUnused()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (auto& [key, picture] : pictures)
+            picture->ReleaseIfUnused();
+    }
+
+private:
+    std::mutex lock;
+    std::map<std::string, std::unique_ptr<SharedPicture>> pictures;
+};
+
+SharedPictures& TheSharedPictures()
+{
+    static SharedPictures pictures;
+    return pictures;
 }
 } // namespace
 
@@ -104,6 +139,20 @@ juce::Image Cached (const std::string& resourceName)
         return {};
     return juce::ImageCache::getFromMemory (resource.data, resource.size);
 }
+
+juce::Image Shared (const std::string& resourceName)
+{
+    return TheSharedPictures().Of (resourceName, [resourceName] { return Decode (resourceName); }).Get();
+}
+
+juce::Image SharedCopy (const std::string& resourceName)
+{
+    return TheSharedPictures()
+        .Of ("copy of " + resourceName, [resourceName] { return Shared (resourceName).createCopy(); })
+        .Get();
+}
+
+void ReleaseUnusedShared() { TheSharedPictures().ReleaseUnused(); }
 
 juce::Image SharedKnobStrip() { return SharedKnobStripPicture().Get(); }
 void ReleaseKnobStripIfUnused() { SharedKnobStripPicture().ReleaseIfUnused(); }

@@ -44,6 +44,14 @@ Resource Find (const std::string& resourceName);
 // A picture decoded afresh, with pixels of its own. Any thread.
 juce::Image Decode (const std::string& resourceName);
 
+// A picture that all editors of the process share while any of them holds it: decoded once,
+// never drawn into, so one decode serves every window. Any thread.
+juce::Image Shared (const std::string& resourceName);
+// The same picture with pixels of its own, shared in the same way.
+juce::Image SharedCopy (const std::string& resourceName);
+// Lets go of the shared pictures that no one holds any more. Any thread.
+void ReleaseUnusedShared();
+
 // The picture shared through the framework's image cache: repeated requests share one
 // decoded image. Any thread.
 juce::Image Cached (const std::string& resourceName);

@@ -16,6 +16,7 @@
 #include "core/GlobalData.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "editor/EditorMeter.h"
+#include "editor/FixedSizePicture.h"
 #include "editor/EditorPages.h"
 #include "editor/Knob.h"
 #include "editor/LookAndFeelSlider.h"
@@ -689,5 +690,16 @@ TEST_F (EditorTest, TheRealSkinReachesEveryWidgetAndTheKnobStripIsSharedByTheIns
     ASSERT_TRUE (Loaded (*otherEditor));
     EXPECT_EQ (other.GetGlobalData().GetCachedImage().getPixelData(), strip.getPixelData());
     EXPECT_LE (SkinPictures::KnobStripDecodeCount() - decodesBefore, 1);
+
+    // Every other picture is one decode for all windows too; the right row's faces still
+    // have pixels of their own.
+    const auto face = [] (Editor& e, const char* id)
+    { return dynamic_cast<FixedSizePicture*> (e.findChildWithID (id))->GetImage(); };
+    for (const char* id : { "meterImagesLeft10", "meterImagesRight10", "modeNamesLeft3", "meterImagesRight22" })
+    {
+        ASSERT_TRUE (face (*editor, id).isValid()) << id;
+        EXPECT_EQ (face (*editor, id).getPixelData(), face (*otherEditor, id).getPixelData()) << id;
+    }
+    EXPECT_NE (face (*editor, "meterImagesLeft10").getPixelData(), face (*editor, "meterImagesRight10").getPixelData());
 }
 } // namespace
