@@ -24,7 +24,23 @@ namespace
 {
 using quell::hosttest::EditorOnScreen;
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUELL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QUELL_THREAD_SANITIZER 1
+#endif
+
+// Under the thread sanitizer a round takes seconds; there the rounds look for races between
+// an editor's workers and its window, which a dozen rounds show as well as fifty, and the
+// plain and address-sanitizer builds run all fifty.
+#if QUELL_THREAD_SANITIZER
+constexpr int rounds = 12;
+#else
 constexpr int rounds = 50;
+#endif
 
 struct StressCase
 {
