@@ -124,7 +124,8 @@ protected:
 
     static bool Loaded (const Editor& editor)
     {
-        return PumpMessagesUntil ([&editor] { return ! editor.IsLoadingImages(); });
+        // Generous: under the thread sanitizer on a busy machine the skin takes many seconds.
+        return PumpMessagesUntil ([&editor] { return ! editor.IsLoadingImages(); }, 120000);
     }
 
     std::unique_ptr<Editor> OpenLoaded() const

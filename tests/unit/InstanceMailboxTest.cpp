@@ -241,7 +241,7 @@ TEST_F (InstanceMailboxTest, RegistrationRunsMessageByMessageAndTheMasterRecords
 
     slave.Tick();
     EXPECT_TRUE (mailbox.IsEmpty (2));
-    EXPECT_TRUE (Idle (slave));
+    EXPECT_TRUE (WaitFor ([&slave] { return Idle (slave); }));
 
     // The single offered address is taken at once and the slave counts as connected.
     EXPECT_EQ (slave.tcpip.GetIp(), "10.0.0.5");

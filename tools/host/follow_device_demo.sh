@@ -38,7 +38,8 @@ fi
 address=127.0.4.2
 serial=QM00024680
 state_port=4150
-follow_seconds=14
+# A sanitizer build runs many times slower: its test gives the demo longer.
+follow_seconds=${QUELL_DEMO_SECONDS:-14}
 # The host sets "Output L" (control 3 of -20..20 dB) to +10 dB once the device's values
 # are in; the panel turns control 2 ("Input L") to +10 dB later, which the host hears
 # as 0.75.
