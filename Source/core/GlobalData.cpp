@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "core/Conversions.h"
 #include "core/GlobalSettings.h"
@@ -10,10 +11,7 @@
 #include "core/SettingsText.h"
 #include "core/WriteLog.h"
 
-GlobalData::GlobalData (const GlobalSettings& settings) : globalSettings (settings)
-{
-    lastSendTimeMs = SteadyNowMs();
-}
+GlobalData::GlobalData (const GlobalSettings& settings) : globalSettings (settings) { lastSendTimeMs = SteadyNowMs(); }
 
 std::int64_t GlobalData::SteadyNowMs() noexcept
 {
@@ -64,7 +62,8 @@ void GlobalData::SetCachedImage (const juce::Image& image)
 std::string GlobalData::GetDisplayText (int index) const
 {
     const std::lock_guard<std::mutex> lock (textLock);
-    return index >= 0 && index < static_cast<int> (ipOctets.size()) ? ipOctets[static_cast<size_t> (index)] : std::string();
+    return index >= 0 && index < static_cast<int> (ipOctets.size()) ? ipOctets[static_cast<size_t> (index)]
+                                                                    : std::string();
 }
 
 std::string GlobalData::getEntry (const Table& table, int index) const
@@ -107,7 +106,8 @@ void GlobalData::PublishDeviceScan (const DeviceScanResult& scan)
         const auto entry = static_cast<size_t> (i - 1);
         foundDeviceIps[static_cast<size_t> (i)] = scan.foundIps[entry];
         deviceListIps[static_cast<size_t> (i)] = scan.foundIps[entry];
-        deviceListNames[static_cast<size_t> (i)] = entry < scan.foundSerials.size() ? scan.foundSerials[entry] : std::string();
+        deviceListNames[static_cast<size_t> (i)] =
+            entry < scan.foundSerials.size() ? scan.foundSerials[entry] : std::string();
     }
 
     for (int i = 1; i <= freeCount; ++i)
@@ -126,8 +126,8 @@ DeviceOffer GlobalData::GetDeviceOffer() const
     offer.free = freeDeviceCount.load() > 0;
 
     const auto& table = offer.free ? freeDeviceIps : foundDeviceIps;
-    const auto count = offer.free ? freeDeviceCount.load()
-                                  : juce::jmin (foundDeviceCount.load(), discoveredCount.load());
+    const auto count =
+        offer.free ? freeDeviceCount.load() : juce::jmin (foundDeviceCount.load(), discoveredCount.load());
 
     for (int i = 1; i <= juce::jmin (count, tableSize - 1); ++i)
         offer.addresses.push_back (table[static_cast<size_t> (i)]);
@@ -272,16 +272,34 @@ void GlobalData::ShowStereoPage()
     pageChangeRequest = true;
 }
 
-void GlobalData::SetBrightness (float value)
+bool GlobalData::SetBrightness (float value)
 {
+    if (! std::isfinite (value))
+        return false;
+
     brightness = value;
     brightnessChanged = true;
+    return true;
 }
 
-void GlobalData::SetBalance (float value)
+bool GlobalData::SetBalance (float value)
 {
+    if (! (value >= lowestBalance && value <= highestBalance))
+        return false;
+
     balance = value;
     balanceChanged = true;
+    return true;
+}
+
+bool GlobalData::SetMeterFace (int face)
+{
+    if (face < 1 || face > meterFaceCount)
+        return false;
+
+    meterFace = face;
+    meterFaceChanged = true;
+    return true;
 }
 
 void GlobalData::SetAutoGain (bool on)
@@ -313,10 +331,15 @@ bool GlobalData::SetFps (int framesPerSecond)
     return true;
 }
 
-void GlobalData::SetSize (float size)
+bool GlobalData::SetSize (float size)
 {
+    if (! (size >= 0.0f && size <= maxGuiSize))
+        return false;
+
     guiSize = size;
     SaveGuiSettings();
+    sizeChanged = true;
+    return true;
 }
 
 bool GlobalData::SetKnobResolution (float resolution)
@@ -326,6 +349,7 @@ bool GlobalData::SetKnobResolution (float resolution)
 
     knobResolution = resolution;
     SaveGuiSettings();
+    knobResolutionChanged = true;
     return true;
 }
 

@@ -45,6 +45,9 @@ public:
     static constexpr int manualOverwriteCount = 20;
     static constexpr int maxFps = 1000;
     static constexpr float maxGuiSize = GuiSettingsFile::highestSize;
+    static constexpr float lowestBalance = -3.0f;
+    static constexpr float highestBalance = 3.0f;
+    static constexpr int meterFaceCount = 21;
 
     using Flag = std::atomic<bool>;
     using Table = std::array<std::string, tableSize>;
@@ -184,15 +187,24 @@ public:
     void SetDualMonoOn();
     void SetDualMonoOff();
     void ShowStereoPage();
-    void SetBrightness (float value);
-    void SetBalance (float value);
+    // The preferences' values are checked here, where they enter the record: a value the
+    // device or "GuiSettings.txt" cannot take is refused (false) and the current one kept.
+    // Refuses nan and infinities.
+    bool SetBrightness (float value);
+    // Refuses nan and values outside lowestBalance .. highestBalance.
+    bool SetBalance (float value);
+    // Refuses faces outside 1 .. meterFaceCount; a face taken is sent and shown.
+    bool SetMeterFace (int face);
     void SetAutoGain (bool on);
     void SetHighGain (bool on);
     void SetImageButtonState (int value);
     // Refuses a value outside 1..maxFps and keeps the current rate, so nothing divides by zero.
     bool SetFps (int framesPerSecond);
-    void SetSize (float size);
-    // Refuses nan, infinities and values outside 0..1000 and keeps the current resolution.
+    // Refuses nan and values outside 0 .. maxGuiSize; a size taken is saved and the editor
+    // lays itself out again.
+    bool SetSize (float size);
+    // Refuses nan, infinities and values outside 0..1000 and keeps the current resolution;
+    // a resolution taken is saved and given to the knobs.
     bool SetKnobResolution (float resolution);
     void SetZeroPreset (bool on);
     bool TakeFpsChanged();

@@ -8,19 +8,21 @@
 #include "device/MasterDeviceChecker.h"
 #include "device/PluginCommunication.h"
 #include "device/TCPIP.h"
+#include "dialogs/InstanceWindows.h"
 #include "editor/Knob.h"
 #include "editor/LookAndFeelSlider.h"
 #include "editor/SkinPictures.h"
 #include "editor/MyImageButton.h"
 #include "presets/ReplaceQuestion.h"
 
-ProcessorCompanions::ProcessorCompanions() = default;
+ProcessorCompanions::ProcessorCompanions() : instanceWindows (std::make_unique<InstanceWindows>()) {}
 
 ProcessorCompanions::ProcessorCompanions (ProcessorCompanions&&) noexcept = default;
 
 ProcessorCompanions::~ProcessorCompanions()
 {
     passTimer.reset();
+    instanceWindows.reset();
 
     for (auto& knob : knobs)
         if (knob != nullptr)

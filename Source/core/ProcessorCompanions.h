@@ -8,6 +8,7 @@
 class Broadcast;
 class GlobalData;
 class GlobalSettings;
+class InstanceWindows;
 class Knob;
 class LookAndFeelSlider;
 class MasterDeviceChecker;
@@ -47,4 +48,7 @@ struct ProcessorCompanions
     std::unique_ptr<LookAndFeelSlider> knobLook, modeKnobLook;
     KnobArray knobs;
     std::unique_ptr<juce::Timer> passTimer;
+    // The preferences and about windows the instance's menu opened; they use the record,
+    // so they close before anything else goes.
+    std::unique_ptr<InstanceWindows> instanceWindows;
 };

@@ -92,6 +92,8 @@ public:
     bool IsFullSyncPending() const noexcept { return fullSyncPending.load(); }
     Knob* GetKnob (int index) const noexcept;
     GlobalData& GetGlobalData() const noexcept { return *globalData; }
+    // The free windows of this instance; message thread.
+    InstanceWindows& GetInstanceWindows() const noexcept { return *instanceWindows; }
     const GlobalSettings& GetGlobalSettings() const noexcept { return *globalSettings; }
     // Tests only: to point the discovery at a test network.
     Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }

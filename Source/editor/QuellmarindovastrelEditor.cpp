@@ -115,7 +115,7 @@ QuellmarindovastrelEditor::QuellmarindovastrelEditor (QuellmarindovastrelProcess
     CreateFrames();
     AddKnobsAndTheirCompanions();
 
-    popupMenu = std::make_unique<MousePopUpMenue> (globalData, globalSettings);
+    popupMenu = std::make_unique<MousePopUpMenue> (globalData, globalSettings, &owner.GetInstanceWindows());
     addMouseListener (popupMenu.get(), true);
 
     StartWorkers();

@@ -13,10 +13,13 @@ Opener& CurrentOpener()
     return opener;
 }
 
+// The framework hands the address to "/bin/sh -c" inside double quotes on Linux, where "$"
+// and "`" would still start a command: those never pass either.
 bool HasUnsafeCharacter (const juce::String& address)
 {
     for (auto c : address)
-        if (c <= 0x20 || c == 0x7f || c == '@' || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>')
+        if (c <= 0x20 || c == 0x7f || c == '@' || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' ||
+            c == '$' || c == '`')
             return true;
     return false;
 }

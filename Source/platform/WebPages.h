@@ -9,7 +9,7 @@
 // that came partly from the network cannot start anything else.
 namespace WebPages
 {
-// True for "http://" or "https://" followed by a host, with no "@", no control characters,
+// True for "http://" or "https://" followed by a host, with no "@", "$" or "`", no control characters,
 // no spaces and no backslash anywhere.
 bool IsSafeAddress (const juce::String& address);
 

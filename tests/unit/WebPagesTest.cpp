@@ -39,5 +39,7 @@ INSTANTIATE_TEST_SUITE_P (
                        AddressCase { "https://good.invalid/a b", false },
                        AddressCase { "https://good.invalid/a\nb", false },
                        AddressCase { "https://good.invalid\\@evil.invalid", false },
+                       AddressCase { "http://good.invalid/$(touch${IFS}x)", false },
+                       AddressCase { "http://good.invalid/`id`", false },
                        AddressCase { "HTTP://upper.invalid/", false }, AddressCase { "", false }));
 } // namespace
