@@ -13,6 +13,10 @@ namespace quell::hosttest
 const juce::File& isolatedHome();
 const juce::File& isolatedDataHome();
 
+// What the plug-ins asked the browser to open, one address a line: the test main puts a
+// stand-in "xdg-open" first on the PATH, which notes the address here and opens nothing.
+juce::File openedPagesLog();
+
 // Lets the message loop run (the plug-ins' timers and async callbacks) for ms.
 void pumpMessages (int ms);
 

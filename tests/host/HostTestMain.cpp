@@ -58,6 +58,28 @@ bool isolateUserFolders()
     return true;
 }
 
+// A browser stand-in, first on the PATH through which the framework's browser launch finds
+// "xdg-open": it notes each address it is asked to open instead of opening anything.
+bool installBrowserStandIn()
+{
+    const auto bin = homeFolder.getChildFile ("bin");
+    const auto browser = bin.getChildFile ("xdg-open");
+
+    if (! bin.createDirectory().wasOk() ||
+        ! browser.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                       quell::hosttest::openedPagesLog().getFullPathName() + "'\n",
+                                   false, false, "\n") ||
+        ! browser.setExecutePermission (true))
+    {
+        std::fprintf (stderr, "host_tests: cannot install the browser stand-in\n");
+        return false;
+    }
+
+    const auto* path = std::getenv ("PATH");
+    setenv ("PATH", (bin.getFullPathName() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).toRawUTF8(), 1);
+    return true;
+}
+
 #if QUELL_HOST_TEST_OWN_DISPLAY
 // The editor tests open windows and read their pixels back from the X server: a server
 // of their own, with a screen large enough for the largest editor, so no window reaches
@@ -82,6 +104,7 @@ namespace quell::hosttest
 {
 const juce::File& isolatedHome() { return homeFolder; }
 const juce::File& isolatedDataHome() { return dataFolder; }
+juce::File openedPagesLog() { return homeFolder.getChildFile ("opened-pages.txt"); }
 
 void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
@@ -113,7 +136,7 @@ int main (int argc, char** argv)
         return 1;
 #endif
 
-    if (! isolateUserFolders())
+    if (! isolateUserFolders() || ! installBrowserStandIn())
         return 1;
 
     quell::host::prepareHostProcess();

@@ -39,12 +39,12 @@ TEST (MenuChoicesAddress, OnlyFourDottedNumbersUpTo255MakeAWebPage)
         const char* address;
         bool dotted;
     } cases[] = {
-        { "192.168.1.20", true },  { "0.0.0.0", true },        { "255.255.255.255", true },
-        { "127.0.4.5", true },     { "", false },              { "192.168.1", false },
-        { "192.168.1.20.", false }, { ".168.1.20", false },    { "192..1.20", false },
-        { "256.1.1.1", false },    { "1.2.3.4444", false },    { "1.2.3.4/x", false },
-        { "1.2.3.4:80", false },   { "1.2.3.4 ", false },      { "host.invalid", false },
-        { "1.2.3.4@evil", false }, { "1.2.3.4\n", false },     { "0001.2.3.4", false },
+        { "192.168.1.20", true },   { "0.0.0.0", true },     { "255.255.255.255", true },
+        { "127.0.4.5", true },      { "", false },           { "192.168.1", false },
+        { "192.168.1.20.", false }, { ".168.1.20", false },  { "192..1.20", false },
+        { "256.1.1.1", false },     { "1.2.3.4444", false }, { "1.2.3.4/x", false },
+        { "1.2.3.4:80", false },    { "1.2.3.4 ", false },   { "host.invalid", false },
+        { "1.2.3.4@evil", false },  { "1.2.3.4\n", false },  { "0001.2.3.4", false },
     };
 
     for (const auto& c : cases)
@@ -99,9 +99,11 @@ TEST_F (MenuChoicesDevices, SubmenuOffersTheListedDevicesButTheConnectedOne)
         { "connected in the middle", { "10.0.0.1", "10.0.0.2", "10.0.0.3" }, 3, "10.0.0.2", { 31, 33 } },
         { "count below the list", { "10.0.0.1", "10.0.0.2", "10.0.0.3" }, 2, "", { 31, 32 } },
         { "twelve devices: ten at most",
-          { "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6", "10.0.0.7", "10.0.0.8",
-            "10.0.0.9", "10.0.0.10", "10.0.0.11", "10.0.0.12" },
-          12, "", { 31, 32, 33, 34, 35, 36, 37, 38, 39, 40 } },
+          { "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6", "10.0.0.7", "10.0.0.8", "10.0.0.9",
+            "10.0.0.10", "10.0.0.11", "10.0.0.12" },
+          12,
+          "",
+          { 31, 32, 33, 34, 35, 36, 37, 38, 39, 40 } },
         { "the connected address compared as text", { "10.0.0.1" }, 1, "10.0.0.01", { 31 } },
         { "an empty entry is left out", { "", "10.0.0.2" }, 2, "10.0.0.9", { 32 } },
     };
@@ -217,7 +219,8 @@ TEST_F (MousePopUpMenueTest, MenuHoldsItsItemsInOrderAndTheDevicesOfTheScan)
             EXPECT_TRUE (items[i].enabled);
     }
 
-    juce::PopupMenu::MenuItemIterator it (menu->BuildMenu());
+    const auto built = menu->BuildMenu();
+    juce::PopupMenu::MenuItemIterator it (built);
     it.next();
     it.next();
     it.next();
@@ -354,7 +357,7 @@ TEST_F (MousePopUpMenueTest, WindowsBelongToTheInstanceAndCloseWithIt)
 
     ASSERT_NE (address, nullptr);
     EXPECT_EQ (address->getName(), "IP address");
-    EXPECT_EQ (address->getMessage(), "10.0.0.7");
+    EXPECT_EQ (address->getDescription(), "10.0.0.7");
 
     // "Close" and the message's button close their windows; the list forgets them.
     about->GetCloseButton().triggerClick();

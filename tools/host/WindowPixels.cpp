@@ -129,6 +129,47 @@ std::optional<juce::Rectangle<int>> WindowPixels::shownArea (unsigned long windo
     return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
 }
 
+std::vector<WindowPixels::ShownWindow> WindowPixels::shownWindows() const
+{
+    std::vector<ShownWindow> shown;
+    if (display == nullptr)
+        return shown;
+
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return shown;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        const auto area = shownArea (children[i]);
+        if (! area.has_value())
+            continue;
+
+        ShownWindow window;
+        window.id = children[i];
+        window.area = *area;
+
+        // The framework stores the title as UTF-8, which XFetchName would refuse.
+        XTextProperty name {};
+        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            window.name =
+                juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), static_cast<int> (name.nitems));
+            XFree (name.value);
+        }
+
+        shown.push_back (window);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return shown;
+}
+
 std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::String& error) const
 {
     if (display == nullptr)

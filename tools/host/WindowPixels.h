@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 // Xlib's display connection, named here without pulling Xlib's macros into every user.
 struct _XDisplay;
@@ -28,6 +29,19 @@ public:
     // Where the window is on the screen; nullopt when it is unknown to the server or
     // not yet (or no longer) shown there.
     std::optional<juce::Rectangle<int>> shownArea (unsigned long window) const;
+
+    // A top-level window the X server shows: its id, its name (the title a window manager
+    // would show; empty for menus) and where it is.
+    struct ShownWindow
+    {
+        unsigned long id = 0;
+        juce::String name;
+        juce::Rectangle<int> area;
+    };
+
+    // Every top-level window shown now, bottom to top. Windows of every process count: a
+    // plug-in's menus and dialogs are windows of its own display connection.
+    std::vector<ShownWindow> shownWindows() const;
 
     // The window's pixels. Parts that other windows cover show those windows, as on the
     // screen. Fails (with the reason) when the window is not shown or reaches past the
