@@ -357,7 +357,7 @@ TEST_F (MousePopUpMenueTest, WindowsBelongToTheInstanceAndCloseWithIt)
 
     ASSERT_NE (address, nullptr);
     EXPECT_EQ (address->getName(), "IP address");
-    EXPECT_EQ (address->getDescription(), "10.0.0.7");
+    EXPECT_EQ (address->getDescription(), "IP address. 10.0.0.7") << "the title, then the message";
 
     // "Close" and the message's button close their windows; the list forgets them.
     about->GetCloseButton().triggerClick();
