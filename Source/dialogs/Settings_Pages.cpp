@@ -23,6 +23,12 @@ void SettingsPage::paint (juce::Graphics& g)
     g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+void SettingsPage::Place (std::initializer_list<std::pair<juce::Component*, juce::Rectangle<int>>> bounds)
+{
+    for (const auto& [component, area] : bounds)
+        component->setBounds (area);
+}
+
 void SettingsPage::SetUpSlider (juce::Slider& slider, juce::Slider::Listener& listener)
 {
     slider.setName ("new slider");
@@ -93,13 +99,13 @@ Settings_Device::~Settings_Device() = default;
 
 void Settings_Device::resized()
 {
-    brightnessGroup.setBounds (25, 10, 350, 60);
-    brightnessSlider.setBounds (90, 30, 220, 25);
-    brightLabel.setBounds (320, 30, 55, 24);
-    darkLabel.setBounds (35, 30, 47, 24);
-    meterButton.setBounds (25, 90, 350, 25);
-    autoGainToggle.setBounds (100, 128, 88, 24);
-    highGainToggle.setBounds (200, 128, 88, 24);
+    Place ({ { &brightnessGroup, { 25, 10, 350, 60 } },
+             { &brightnessSlider, { 90, 30, 220, 25 } },
+             { &brightLabel, { 320, 30, 55, 24 } },
+             { &darkLabel, { 35, 30, 47, 24 } },
+             { &meterButton, { 25, 90, 350, 25 } },
+             { &autoGainToggle, { 100, 128, 88, 24 } },
+             { &highGainToggle, { 200, 128, 88, 24 } } });
 }
 
 void Settings_Device::sliderValueChanged (juce::Slider* slider)
@@ -169,15 +175,15 @@ Settings_Plugin::~Settings_Plugin() = default;
 
 void Settings_Plugin::resized()
 {
-    sizeGroup.setBounds (25, 10, 350, 60);
-    sizeSlider.setBounds (90, 30, 220, 24);
-    bigLabel.setBounds (320, 30, 47, 24);
-    smallLabel.setBounds (40, 30, 45, 24);
-    resolutionGroup.setBounds (25, 80, 350, 60);
-    resolutionSlider.setBounds (90, 104, 220, 24);
-    highLabel.setBounds (40, 103, 47, 24);
-    lowLabel.setBounds (320, 103, 47, 24);
-    emptyPresetToggle.setBounds (80, 150, 250, 24);
+    Place ({ { &sizeGroup, { 25, 10, 350, 60 } },
+             { &sizeSlider, { 90, 30, 220, 24 } },
+             { &bigLabel, { 320, 30, 47, 24 } },
+             { &smallLabel, { 40, 30, 45, 24 } },
+             { &resolutionGroup, { 25, 80, 350, 60 } },
+             { &resolutionSlider, { 90, 104, 220, 24 } },
+             { &highLabel, { 40, 103, 47, 24 } },
+             { &lowLabel, { 320, 103, 47, 24 } },
+             { &emptyPresetToggle, { 80, 150, 250, 24 } } });
 }
 
 void Settings_Plugin::buttonClicked (juce::Button* button)
@@ -225,10 +231,10 @@ void Settings_Balance::paint (juce::Graphics& g)
 
 void Settings_Balance::resized()
 {
-    balanceGroup.setBounds (25, 10, 350, 60);
-    balanceSlider.setBounds (90, 30, 220, 25);
-    leftLabel.setBounds (70, 30, 16, 25);
-    rightLabel.setBounds (314, 30, 16, 25);
+    Place ({ { &balanceGroup, { 25, 10, 350, 60 } },
+             { &balanceSlider, { 90, 30, 220, 25 } },
+             { &leftLabel, { 70, 30, 16, 25 } },
+             { &rightLabel, { 314, 30, 16, 25 } } });
 }
 
 void Settings_Balance::sliderValueChanged (juce::Slider* slider)

@@ -2,7 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class GlobalData;
 
@@ -17,6 +19,8 @@ public:
     void paint (juce::Graphics& g) override;
 
 protected:
+    // Gives each control its fixed place on the page; nothing scales.
+    void Place (std::initializer_list<std::pair<juce::Component*, juce::Rectangle<int>>> bounds);
     void SetUpSlider (juce::Slider& slider, juce::Slider::Listener& listener);
     void SetUpLabel (juce::Label& label, const juce::String& text);
     void SetUpGroup (juce::GroupComponent& group, const juce::String& title);

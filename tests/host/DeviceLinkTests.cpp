@@ -6,6 +6,7 @@
 
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
+#include "DeviceRequests.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
 #include "ParameterWatch.h"
@@ -47,11 +48,7 @@ struct FormatCase
 
 void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
 
-std::string pathOf (const std::string& request)
-{
-    const auto start = request.find (' ') + 1;
-    return request.substr (start, request.find (' ', start) - start);
-}
+using quell::hosttest::pathOf;
 
 class DeviceLink : public testing::TestWithParam<FormatCase>
 {

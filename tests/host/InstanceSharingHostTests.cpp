@@ -6,6 +6,7 @@
 
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
+#include "DeviceRequests.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
 #include "ParameterWatch.h"
@@ -51,20 +52,9 @@ constexpr int outputLeft = 3;
 constexpr int panelValue = 10;
 constexpr float panelParameterValue = 0.75f;
 
-std::string pathOf (const std::string& request)
-{
-    const auto start = request.find (' ') + 1;
-    return request.substr (start, request.find (' ', start) - start);
-}
-
 std::vector<std::string> pathsSeenBy (const emulator::DeviceEmulator& device)
 {
-    std::vector<std::string> paths;
-
-    for (const auto& request : device.Requests())
-        paths.push_back (pathOf (request));
-
-    return paths;
+    return quell::hosttest::requestPaths (device);
 }
 
 bool received (const emulator::DeviceEmulator& device, const std::string& path)

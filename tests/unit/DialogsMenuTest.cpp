@@ -12,6 +12,7 @@
 #include "MessagePump.h"
 #include "PresetTestSupport.h"
 #include "TempFolders.h"
+#include "WidgetTestSupport.h"
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
 #include "dialogs/AboutUs.h"
@@ -228,6 +229,40 @@ TEST_F (MousePopUpMenueTest, MenuHoldsItsItemsInOrderAndTheDevicesOfTheScan)
     ASSERT_EQ (devices.size(), 1u);
     EXPECT_EQ (devices[0].id, 32);
     EXPECT_EQ (devices[0].text, "10.0.0.2");
+}
+
+TEST_F (MousePopUpMenueTest, OnlyARightPressOutsideThePresetPageOpensTheMenu)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs a display (the suite runs under xvfb-run)";
+    PresetTestSupport::IgnoreXErrors();
+
+    juce::Component pressed;
+    const struct
+    {
+        const char* label;
+        juce::ModifierKeys buttons;
+        int page;
+        bool opens;
+    } cases[] = {
+        { "right press on the front panel", juce::ModifierKeys::rightButtonModifier, 4, true },
+        { "left press on the front panel", juce::ModifierKeys::leftButtonModifier, 4, false },
+        { "right press on the preset page", juce::ModifierKeys::rightButtonModifier, 30, false },
+        { "right press while connecting", juce::ModifierKeys::rightButtonModifier, 1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        data.editorPage = c.page;
+        juce::ModifierKeys::currentModifiers = c.buttons;
+        menu->mouseDown (WidgetTestSupport::MouseEventFor (pressed, c.buttons));
+        EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.opens);
+        ASSERT_TRUE (PresetTestSupport::PumpPostedMessages());
+    }
+    juce::ModifierKeys::currentModifiers = {};
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return ! menu->IsResultPending(); }, 60000));
+    EXPECT_EQ (windows.Count(), 0) << "a dismissed menu does nothing";
 }
 
 TEST_F (MousePopUpMenueTest, DeviceWebPageOpensOnlyForADottedAddress)
