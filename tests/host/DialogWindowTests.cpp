@@ -298,6 +298,28 @@ TEST_F (DialogWindows, RightClickMenuOpensTheDevicesPageTheAddressAndAbout)
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getPixelAt (5, 5), juce::Colour (0xff07305c));
     EXPECT_EQ (picture.getPixelAt (5, 295), juce::Colours::white);
+    // The two lines, drawn here as the window draws them: the framework's default font, black
+    // on white, at the window's places for them.
+    const struct
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+    } lines[] = { { "Version : 2_3_10\n", { 88, 160, 128, 24 } },
+                  { "Serial number : " + juce::String (device->Config().serial), { 48, 224, 200, 24 } } };
+    for (const auto& line : lines)
+    {
+        juce::Image expected (juce::Image::RGB, 300, 300, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colours::white);
+            g.setColour (juce::Colours::black);
+            g.drawText (line.text, line.area, juce::Justification::centredLeft, true);
+        }
+        EXPECT_FALSE (quell::host::isOneColour (expected.getClippedImage (line.area)));
+        EXPECT_TRUE (quell::host::samePixels (picture.getClippedImage (line.area).convertedToFormat (juce::Image::RGB),
+                                              expected.getClippedImage (line.area)))
+            << "the about window does not show \"" << line.text << "\"";
+    }
 
     // Its link opens the maker's page through the same launch.
     browserLog.deleteFile();
