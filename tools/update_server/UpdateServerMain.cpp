@@ -1,13 +1,12 @@
 // quell-update-server: plays the maker's update server over HTTP until SIGINT/SIGTERM or
 // the given time, and prints every request it gets.
 
+#include "CommandLine.h"
 #include "NetworkGuard.h"
 #include "Sockets.h"
 #include "UpdateServer.h"
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <string>
@@ -15,10 +14,6 @@
 
 namespace
 {
-std::atomic<bool> stopSignalled { false };
-
-void OnStopSignal (int) { stopSignalled = true; }
-
 void PrintUsage()
 {
     std::cerr << "usage: quell-update-server [--address ADDRESS] [--port PORT] [--mode MODE]\n"
@@ -28,19 +23,6 @@ void PrintUsage()
                  "  MODE     update (default), latest, not-found, uncuttable, silent, redirect, huge\n";
 }
 
-bool ReadCount (const std::string& text, int& value)
-{
-    try
-    {
-        std::size_t used = 0;
-        value = std::stoi (text, &used);
-        return used == text.size() && value >= 0;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -67,15 +49,15 @@ int main (int argc, char** argv)
         if (option == "--address")
             addressText = value;
         else if (option == "--port")
-            ok = ok && ReadCount (value, port) && port <= 65535;
+            ok = ok && emulator::ReadCount (value, port) && port <= 65535;
         else if (option == "--mode")
             ok = ok && modes.count (value) == 1 && ((config.mode = modes.at (value)), true);
         else if (option == "--download-path")
             config.downloadPath = value;
         else if (option == "--redirects")
-            ok = ok && ReadCount (value, config.redirects);
+            ok = ok && emulator::ReadCount (value, config.redirects);
         else if (option == "--seconds")
-            ok = ok && ReadCount (value, seconds);
+            ok = ok && emulator::ReadCount (value, seconds);
         else
             ok = false;
 
@@ -94,8 +76,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::signal (SIGINT, OnStopSignal);
-    std::signal (SIGTERM, OnStopSignal);
+    emulator::CatchStopSignals();
 
     updateserver::UpdateServer server (config);
     if (std::string error; ! server.Start (*address, port, error))
@@ -107,7 +88,7 @@ int main (int argc, char** argv)
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
     std::size_t printed = 0;
-    while (! stopSignalled && (seconds == 0 || std::chrono::steady_clock::now() < end))
+    while (! emulator::StopSignalled() && (seconds == 0 || std::chrono::steady_clock::now() < end))
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         const auto requests = server.Requests();
