@@ -36,8 +36,8 @@ bool ManualUpdateCheck::Start (Finished finished)
                     if (alive == nullptr)
                         return;
                     UpdateMessages::ShowManualAnswer (outcome, page);
-                    if (auto& finished = (*alive)->onFinished)
-                        finished (outcome);
+                    if (auto& onDone = (*alive)->onFinished)
+                        onDone (outcome);
                 });
         });
 }

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P (
         CutCase { "emptyThirdFieldNoComma", R"("u":true)", Kind::cut, true, R"(rue)" },
         CutCase { "takenUpToTheFirstZero", "\"a\":\"b\",\"u\":true,\"p\":\"/ok\"\0\"404\""s, Kind::cut, true, "/ok" },
         CutCase { "empty", "", Kind::cannotCut, false, "" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 struct PathCase
 {

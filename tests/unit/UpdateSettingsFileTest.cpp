@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P (
                        // Each side read as atoi reads it: blanks skipped, digits up to the first other character.
                        DayCase { "atoiSides", " 41abc:::125\r\n", 41, 125, false, " 41abc:::125\r\n" },
                        DayCase { "lettersOnly", "abc:::def", 0, 0, false, "abc:::def" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (UpdateSettingsFile, LoadFileNamesEachKindOfFile)
 {
@@ -161,5 +161,5 @@ INSTANTIATE_TEST_SUITE_P (
                        FolderCase { "vanderboxFolder", false, -4,
                                     "104:::Error on create the device folder in AppData folder:::CallHome.cpp:::", -5,
                                     "115:::Error on create the device folder in AppData folder:::CallHome.cpp:::" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ManualCase { "sixRedirects", In (Mode::redirect, 6), nullptr, nullptr, {}, {} },
                        ManualCase { "hugeDeclared", In (Mode::huge, 0, true), nullptr, nullptr, {}, {} },
                        ManualCase { "hugeUndeclared", In (Mode::huge, 0, false), nullptr, nullptr, {}, {} }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (UpdateCheck, AnUnsafeDownloadPathIsNeverOffered)
 {
