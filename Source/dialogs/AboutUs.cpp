@@ -1,5 +1,6 @@
 #include "dialogs/AboutUs.h"
 
+#include "core/GlobalSettings.h"
 #include "editor/SkinPictures.h"
 #include "platform/WebPages.h"
 
@@ -9,6 +10,8 @@ WebLink::WebLink (const juce::String& address) : juce::HyperlinkButton (address,
 }
 
 void WebLink::clicked() { WebPages::Open (getURL().toString (false)); }
+
+juce::String AboutUs::MakerWebAddress() { return "https://" + juce::String (GlobalSettings::makerHostText) + "/"; }
 
 AboutUs::AboutUs (const juce::String& title, juce::Colour background, const juce::String& serial,
                   const juce::String& version)

@@ -20,7 +20,8 @@ protected:
 class AboutUs : public InstanceWindow, public juce::Button::Listener
 {
 public:
-    static constexpr const char* makerWebAddress = "https://harvelt-audio.invalid/";
+    // The maker's web site, on the host the update check asks.
+    static juce::String MakerWebAddress();
 
     AboutUs (const juce::String& title, juce::Colour background, const juce::String& serial,
              const juce::String& version);
@@ -38,7 +39,7 @@ public:
 private:
     juce::String versionText, serialText;
     juce::TextButton closeButton;
-    WebLink webLink { makerWebAddress };
+    WebLink webLink { MakerWebAddress() };
     juce::Image logo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutUs)

@@ -325,7 +325,7 @@ TEST_F (DialogWindows, RightClickMenuOpensTheDevicesPageTheAddressAndAbout)
     browserLog.deleteFile();
     ASSERT_TRUE (clickScreen (about->area.getPosition() + juce::Point<int> (150, 204)));
     ASSERT_TRUE (pumpUntil ([&] { return browserLog.existsAsFile(); }, windowBoundMs)) << "the link opened nothing";
-    EXPECT_TRUE (browserLog.loadFileAsString().startsWith ("https://")) << browserLog.loadFileAsString();
+    EXPECT_EQ (browserLog.loadFileAsString(), "https://www.harveltaudiowerkhaus.com/\n");
 
     // "Close" closes it.
     ASSERT_TRUE (clickScreen (about->area.getPosition() + juce::Point<int> (151, 268)));

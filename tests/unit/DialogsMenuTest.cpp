@@ -420,7 +420,7 @@ TEST_F (MousePopUpMenueTest, AboutWithoutADeviceShowsAnEmptySerialAndItsLinkOpen
 
     first.GetWebLink().triggerClick();
     ASSERT_TRUE (PumpMessagesUntil ([this] { return ! opened.isEmpty(); }));
-    EXPECT_EQ (opened, juce::StringArray (AboutUs::makerWebAddress));
+    EXPECT_EQ (opened, juce::StringArray ("https://www.harveltaudiowerkhaus.com/"));
 }
 
 TEST (InstanceWindowsList, ACloserRunsLaterAndNeverAfterTheListHasGone)
