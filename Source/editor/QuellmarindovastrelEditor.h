@@ -128,6 +128,8 @@ private:
     void SwitchDualMonoOff();
     void ApplyModeNames();
     void SendMeter();
+    void ReadDeviceMac();
+    void ShowMacPairs (const std::string& dinfoReply);
     void ApplyKnobResolution();
     void UpdateKnobs (int lastIndex);
     bool TakeKnobUpdate (int index);
@@ -146,6 +148,16 @@ private:
     void AdoptLoadAnimation (const juce::Image& strip);
     void SetUpNeedleKnob();
     static void delegatorCallHome (QuellmarindovastrelEditor& editor);
+
+    // Input steps.
+    void ModeKnobChanged (float value);
+    void ConfirmAddress();
+    void StartSearchFromEditor();
+    void SayAddressIsMalformed (bool malformed);
+    // The body of the "Find device from Editor" worker. It holds only what the processor
+    // owns, and the processor joins it: the editor may close while it runs.
+    static void delegatorFindDeviceFromEditor (TCPIP* tcpip, Broadcast* broadcast, const GlobalSettings* globalSettings,
+                                               GlobalData* globalData);
 
     Knob* KnobAt (int index) const noexcept;
     float Scale() const noexcept;
