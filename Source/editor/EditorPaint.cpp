@@ -186,15 +186,21 @@ void QuellmarindovastrelEditor::RestackFrontPanelRow (const PageView& view, Row 
         auto* modeName = SlotOf (top ? modeNamesLeft : modeNamesRight, globalData->GetMode());
         PutBehind (modeName, overlay);
         PutBehind (needle, modeName);
-        return;
+    }
+    else
+    {
+        SetAddressOctetTexts (row);
+        PutBehind (top ? addressFaceLeft.get() : addressFaceRight.get(), overlay);
+        for (auto& label : top ? addressOctetLabelsLeft : addressOctetLabelsRight)
+            PutBehind (label.get(), overlay);
+        for (auto& label : top ? macPairLabelsLeft : macPairLabelsRight)
+            PutBehind (label.get(), overlay);
     }
 
-    SetAddressOctetTexts (row);
-    PutBehind (top ? addressFaceLeft.get() : addressFaceRight.get(), overlay);
-    for (auto& label : top ? addressOctetLabelsLeft : addressOctetLabelsRight)
-        PutBehind (label.get(), overlay);
-    for (auto& label : top ? macPairLabelsLeft : macPairLabelsRight)
-        PutBehind (label.get(), overlay);
+    // The clip LEDs light over the face, which was just put above them: back on top of it.
+    for (auto* leds : { top ? &inLedsLeft : &inLedsRight, top ? &outLedsLeft : &outLedsRight })
+        for (auto& led : *leds)
+            PutBehind (led.get(), overlay);
 }
 
 void QuellmarindovastrelEditor::SetAddressOctetTexts (Row row)

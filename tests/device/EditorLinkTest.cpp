@@ -141,6 +141,14 @@ TEST_F (EditorLink, ATypedAddressIsCheckedThenFoundAndTheDeviceShowsItsHardwareA
             EXPECT_EQ (LabelText (juce::String (row) + juce::String (k)), "0 0");
         EXPECT_EQ (LabelText (juce::String (row) + "5"), "0 1");
     }
+
+    // The device's clip value lights IN red and OUT amber of the first row.
+    device->SetClip (0b01001000);
+    EXPECT_TRUE (PumpMessagesUntil (
+        [this] { return Child ("inLedsLeft1").isVisible() && Child ("outLedsLeft0").isVisible(); }, boundMs))
+        << "clip " << Data().knobValue[20].load();
+    EXPECT_FALSE (Child ("inLedsLeft0").isVisible());
+    EXPECT_FALSE (Child ("outLedsLeft1").isVisible());
 }
 
 TEST_F (EditorLink, AKnobTheUserTurnsReachesTheHostAndThenTheDevice)

@@ -647,6 +647,12 @@ TEST_F (EditorTest, TheStereoPageFollowsTheHostKnobsMarkersAndClipLeds)
     auto& children = editor->getChildren();
     EXPECT_EQ (children.indexOf (editor->findChildWithID ("outLedsLeft0")),
                children.indexOf (editor->findChildWithID ("overlayFrameTop")) - 1);
+    // Every paint puts the meter face back under the frame; a lit LED stays above it.
+    ShowPage (*editor);
+    const auto face = editor->findChildWithID ("meterImagesLeft" + juce::String (Data().GetMeter()));
+    ASSERT_NE (face, nullptr);
+    EXPECT_GT (children.indexOf (editor->findChildWithID ("outLedsLeft0")), children.indexOf (face));
+    EXPECT_GT (children.indexOf (editor->findChildWithID ("inLedsLeft1")), children.indexOf (face));
 
     // Both bits of a group light neither LED.
     Data().knobValue[20] = 0b11001100;
