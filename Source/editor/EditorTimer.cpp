@@ -44,7 +44,8 @@ int ClipBits (float value)
 
 void QuellmarindovastrelEditor::timerCallback()
 {
-    repaint();
+    if (TakeFullRepaint())
+        repaint();
 
     if (GlobalData::Take (globalData->pageChangeRequest))
         SetPage (globalData->editorPage.load());
@@ -83,6 +84,21 @@ void QuellmarindovastrelEditor::timerCallback()
         default:
             break;
     }
+}
+
+bool QuellmarindovastrelEditor::TakeFullRepaint()
+{
+    // Knobs, needles, LEDs, markers and labels repaint themselves when they change. The
+    // whole window is drawn again only when paint has more to do: while the skin arrives,
+    // after a skipped paint, and when the page, the mode, the meter face, the size or the
+    // shown address changed. Drawing the unchanged window on every frame cost a good share
+    // of a core for each open window.
+    const PaintedView now { page.load(), globalData->deviceMode.load(), globalData->meterFace.load(),
+                            globalData->guiSize.load(), globalData->GetDeviceIp() };
+    const bool full = imagesLoading.load() || paintSkipped || pageChanged.load() || ! (now == paintedView);
+    paintedView = now;
+    paintSkipped = false;
+    return full;
 }
 
 void QuellmarindovastrelEditor::SendMeter()
