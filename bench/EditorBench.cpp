@@ -290,17 +290,6 @@ void AddTimingRows (FigureTable& table, const std::vector<Round>& rounds, const 
                samples.size() == rounds.size() && p.maximum <= *target);
 }
 
-bool AreaDiffers (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return false;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return true;
-    return false;
-}
-
 // From the device's new meter value (its state message goes out at once) to the first look
 // at the window that shows the needle elsewhere; the value swings between 0 and -15 dB, a
 // turn of some 60 degrees. Samples that never show count as missing.
@@ -319,7 +308,7 @@ std::vector<double> NeedleLatencies (emulator::DeviceEmulator& device, OpenEdito
         const bool turned = quell::host::runMessageLoopUntil (
             [&]
             {
-                const bool moved = AreaDiffers (editor.Capture(), before, meterArea);
+                const bool moved = quell::host::differsIn (editor.Capture(), before, meterArea);
                 seenAt = Now();
                 return moved;
             },
@@ -536,10 +525,7 @@ int Run (const Options& options)
     else
         table.Add ("Resident memory", { "not measured" });
 
-    std::cout << "\n";
-    table.Print (std::cout);
-    for (const auto& figure : table.Missed())
-        std::cout << "Target missed: " << figure << "\n";
+    table.PrintWithMisses (std::cout);
     return 0;
 }
 } // namespace

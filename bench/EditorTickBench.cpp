@@ -179,24 +179,16 @@ int Run (int frames)
     FigureTable table ({ "editor tick on the message thread" });
     AddRows (table, "1 editor (connected, needle moving)", one);
     AddRows (table, std::to_string (editorCount) + " editors (1 connected), every editor's tick", eight);
-    std::cout << "\n";
-    table.Print (std::cout);
-    for (const auto& figure : table.Missed())
-        std::cout << "Target missed: " << figure << "\n";
+    table.PrintWithMisses (std::cout);
     return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    int frames = 300;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::string (argv[i]) == "--tick-frames" && i + 1 < argc && (frames = std::atoi (argv[++i])) >= 1)
-            continue;
-        std::cerr << "usage: " << argv[0] << " [--tick-frames N]\n";
+    const auto frames = FigureTable::CountOption (argc, argv, "--tick-frames", 300);
+    if (! frames)
         return 2;
-    }
 
     // The plug-in searches for its device on every adapter: only ever inside a namespace of our own.
     NetworkGuard::ExitUnlessPrivate (argv[0]);
@@ -205,5 +197,5 @@ int main (int argc, char** argv)
     quell::host::installXErrorHandler();
     const juce::ScopedJuceInitialiser_GUI framework;
     const ScratchFolders scratch;
-    return Run (frames);
+    return Run (*frames);
 }

@@ -24,6 +24,7 @@
 
 namespace
 {
+using quell::host::differsIn;
 using quell::hosttest::clickAt;
 using quell::hosttest::dragFrom;
 using quell::hosttest::EditorOnScreen;
@@ -43,17 +44,6 @@ const juce::Rectangle<int> ledArea { 477, 114, 40, 11 }; // IN and OUT of row 1
 const juce::Rectangle<int> addressMessageArea { 264, 154, 385, 55 };
 const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
 const juce::Point<int> okButton { 604, 220 };
-
-bool areaDiffers (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    if (a.getBounds() != b.getBounds())
-        return true;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return true;
-    return false;
-}
 
 // The white page with the address fields: shown when no device answers or the link is lost.
 bool showsAddressPage (const juce::Image& image)
@@ -146,16 +136,16 @@ TEST_F (EditorLiveTest, TheDevicesPanelMeterAndClipShowAndAKnobTheUserDragsReach
     const auto after = editor->waitForPicture (
         [&] (const juce::Image& image)
         {
-            return areaDiffers (image, before.image, outputKnobArea) && areaDiffers (image, before.image, meterArea) &&
-                   areaDiffers (image, before.image, ledArea);
+            return differsIn (image, before.image, outputKnobArea) && differsIn (image, before.image, meterArea) &&
+                   differsIn (image, before.image, ledArea);
         },
         deviceBoundMs);
     const auto shown = after.value_or (editor->waitForRestingPicture().image);
     saveShot (shown, "after");
     ASSERT_TRUE (after.has_value()) << "did not follow the device: knob "
-                                    << areaDiffers (shown, before.image, outputKnobArea) << ", needle "
-                                    << areaDiffers (shown, before.image, meterArea) << ", LEDs "
-                                    << areaDiffers (shown, before.image, ledArea);
+                                    << differsIn (shown, before.image, outputKnobArea) << ", needle "
+                                    << differsIn (shown, before.image, meterArea) << ", LEDs "
+                                    << differsIn (shown, before.image, ledArea);
     EXPECT_TRUE (pumpUntil ([&] { return watch->heard (3, 0.875f, 0.01f); }, deviceBoundMs))
         << "the host never heard Output L at +15 dB";
 
@@ -207,7 +197,7 @@ TEST_F (EditorLiveTest, TheTypedAddressIsCheckedThenConnectsAndOkReconnectsAfter
     ASSERT_TRUE (clickAt (*editor, okButton));
     const auto refused =
         editor->waitForPicture ([&] (const juce::Image& image)
-                                { return showsAddressPage (image) && areaDiffers (image, typed, addressMessageArea); });
+                                { return showsAddressPage (image) && differsIn (image, typed, addressMessageArea); });
     ASSERT_TRUE (refused.has_value()) << "the page never said that the address is malformed";
     saveShot (*refused, "malformed-refused");
     pumpMessages (1000);
