@@ -1,6 +1,8 @@
 // Times the editor of our VST3 module in our host's window, read back from the X server as a
 // person at the screen sees it: how soon the window appears, how soon the connected front
-// panel is complete, how long closing takes, and what open editors cost in resident memory.
+// panel is complete, how long closing takes, how soon a meter value from the device turns
+// the needle on the screen (with one and with eight open windows), what one open window
+// costs in CPU while nothing changes, and what open editors cost in resident memory.
 // An emulated device on loopback is connected before the first editor opens. Run it through
 // scripts/bench.
 
@@ -20,6 +22,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -37,6 +40,13 @@ constexpr double completeTargetMs = 500.0;
 constexpr double closeTargetMs = 1000.0;
 constexpr double extraMemoryTargetMib = 60.0;
 constexpr int editorCount = 8;
+// At the default 30 frames a second a frame lasts 33.3 ms: the needle within two frames.
+constexpr double needleTargetMs = 2.0 * 1000.0 / 30.0;
+constexpr double idleCpuTargetPercent = 2.0;
+constexpr int needleSamples = 60;
+constexpr double idleMeasureMs = 10000.0;
+// The meter window of the first row at the default size (880 x 240).
+const juce::Rectangle<int> meterArea { 355, 30, 169, 97 };
 
 // Loopback only, apart from the tests' addresses.
 const std::string deviceAddress = "127.0.6.1";
@@ -220,6 +230,12 @@ public:
 
     double Close() { return window->close(); }
 
+    juce::Image Capture() const
+    {
+        juce::String error;
+        return pixels.capture (window->nativeWindow(), error).value_or (juce::Image());
+    }
+
 private:
     const quell::host::WindowPixels& pixels;
     const double start;
@@ -274,6 +290,115 @@ void AddTimingRows (FigureTable& table, const std::vector<Round>& rounds, const 
                samples.size() == rounds.size() && p.maximum <= *target);
 }
 
+// From the device's new meter value (its state message goes out at once) to the first look
+// at the window that shows the needle elsewhere; the value swings between 0 and -15 dB, a
+// turn of some 60 degrees. Samples that never show count as missing.
+std::vector<double> NeedleLatencies (emulator::DeviceEmulator& device, OpenEditor& editor)
+{
+    std::vector<double> samples;
+    bool low = false;
+    for (int i = 0; i < needleSamples; ++i)
+    {
+        quell::host::runMessageLoopFor (250.0);
+        const auto before = editor.Capture();
+        low = ! low;
+        const auto start = Now();
+        device.SetComp (low ? -15000 : 0, low ? -15000 : 0);
+        double seenAt = 0.0;
+        const bool turned = quell::host::runMessageLoopUntil (
+            [&]
+            {
+                const bool moved = quell::host::differsIn (editor.Capture(), before, meterArea);
+                seenAt = Now();
+                return moved;
+            },
+            windowBoundMs, pollMs);
+        if (turned)
+            samples.push_back (seenAt - start);
+    }
+    return samples;
+}
+
+double ProcessCpuMs()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto ms = [] (const timeval& t) { return static_cast<double> (t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return ms (usage.ru_utime) + ms (usage.ru_stime);
+}
+
+// The whole process's CPU time while the message loop runs and nothing changes on the
+// device (it keeps sending the same state), as a share of one core.
+double IdleCpuPercent()
+{
+    quell::host::runMessageLoopFor (1000.0);
+    const auto cpu = ProcessCpuMs();
+    const auto start = Now();
+    quell::host::runMessageLoopFor (idleMeasureMs);
+    return 100.0 * (ProcessCpuMs() - cpu) / (Now() - start);
+}
+
+void AddLatencyRows (FigureTable& table, const std::string& what, const std::vector<double>& samples)
+{
+    const auto p = Percentiles::Of (samples);
+    const auto measured = std::to_string (samples.size()) + " of " + std::to_string (needleSamples);
+    table.Add (
+        what + ", p50 / p99 (samples)",
+        { FigureTable::Format (p.p50, " ms") + " / " + FigureTable::Format (p.p99, " ms") + " (" + measured + ")" },
+        "p99 ≤ " + FigureTable::Format (needleTargetMs, " ms", 1),
+        static_cast<int> (samples.size()) == needleSamples && p.p99 <= needleTargetMs);
+}
+
+struct LiveFigures
+{
+    std::vector<double> needleOne, needleEight;
+    double idleWithoutWindow = 0.0, idleOneWindow = 0.0;
+    int windowsOpen = 0;
+};
+
+// Instance 1 is connected. Its window stays uncovered at the top left; the other windows
+// open below it.
+LiveFigures MeasureLive (emulator::DeviceEmulator& device, quell::host::PluginLoader& loader,
+                         std::vector<std::unique_ptr<juce::AudioPluginInstance>>& instances,
+                         const quell::host::WindowPixels& pixels)
+{
+    LiveFigures figures;
+    std::cerr << "Idle CPU without a window, then with one ..." << std::endl;
+    figures.idleWithoutWindow = IdleCpuPercent();
+
+    Round first;
+    OpenEditor editor (*instances.front(), pixels, {});
+    if (editor.WaitUntilShown (first))
+        editor.WaitUntilComplete (first);
+    figures.idleOneWindow = IdleCpuPercent();
+
+    std::cerr << "Meter value to needle with 1 window ..." << std::endl;
+    figures.needleOne = NeedleLatencies (device, editor);
+
+    std::cerr << "Meter value to needle with " << editorCount << " windows ..." << std::endl;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> more;
+    std::vector<std::unique_ptr<OpenEditor>> others;
+    for (int i = 1; i < editorCount; ++i)
+    {
+        more.push_back (LoadConnected (loader));
+        others.push_back (
+            std::make_unique<OpenEditor> (*more.back(), pixels, juce::Point<int> { 0, 250 + 90 * (i - 1) }));
+        Round round;
+        if (others.back()->WaitUntilShown (round))
+            ++figures.windowsOpen;
+    }
+    figures.windowsOpen += 1;
+    figures.needleEight = NeedleLatencies (device, editor);
+
+    for (auto& other : others)
+        other->Close();
+    others.clear();
+    more.clear();
+    editor.Close();
+    quell::host::runMessageLoopFor (200.0);
+    return figures;
+}
+
 void SaveShot (const Options& options, const juce::Image& image, const juce::String& name)
 {
     if (options.shots == juce::File() || ! image.isValid())
@@ -324,6 +449,8 @@ int Run (const Options& options)
     for (const auto& r : rounds)
         closes.push_back (r.closeMs);
 
+    const auto live = MeasureLive (device, loader, instances, pixels);
+
     std::cerr << "Resident memory with 1 and with " << editorCount << " open editors ..." << std::endl;
     std::vector<std::unique_ptr<OpenEditor>> editors;
     std::vector<Round> memoryRounds (editorCount);
@@ -371,6 +498,19 @@ int Run (const Options& options)
                "≤ " + FigureTable::Format (closeTargetMs, " ms", 0) + ", every round",
                closing.maximum <= closeTargetMs);
 
+    AddLatencyRows (table, "Device meter value to needle on screen, 1 window", live.needleOne);
+    AddLatencyRows (table,
+                    "Device meter value to needle on screen, " + std::to_string (live.windowsOpen) + " windows open",
+                    live.needleEight);
+    table.Add ("Idle CPU of the process, instance without a window",
+               { FigureTable::Format (live.idleWithoutWindow, " %", 2) });
+    const auto windowShare = live.idleOneWindow - live.idleWithoutWindow;
+    table.Add ("Idle CPU of one open window (process with it, less without)",
+               { FigureTable::Format (windowShare, " %", 2) + " (" + FigureTable::Format (live.idleOneWindow, " %", 2) +
+                 " in all)" },
+               "≤ " + FigureTable::Format (idleCpuTargetPercent, " % of a core", 0),
+               windowShare <= idleCpuTargetPercent);
+
     if (oneEditor && eightEditors)
     {
         const double extraMib = static_cast<double> (*eightEditors - *oneEditor) / 1024.0;
@@ -385,10 +525,7 @@ int Run (const Options& options)
     else
         table.Add ("Resident memory", { "not measured" });
 
-    std::cout << "\n";
-    table.Print (std::cout);
-    for (const auto& figure : table.Missed())
-        std::cout << "Target missed: " << figure << "\n";
+    table.PrintWithMisses (std::cout);
     return 0;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,6 +48,30 @@ public:
             if (row.met.has_value() && ! *row.met)
                 missed.push_back (row.figure);
         return missed;
+    }
+
+    // The table after a blank line, then a line for each missed target.
+    void PrintWithMisses (std::ostream& out) const
+    {
+        out << "\n";
+        Print (out);
+        for (const auto& figure : Missed())
+            out << "Target missed: " << figure << "\n";
+    }
+
+    // A program's one count option ("--name N", N at least 1), or the fallback without it;
+    // nothing (after the usage on stderr) for any other argument.
+    static std::optional<int> CountOption (int argc, char** argv, const std::string& name, int fallback)
+    {
+        int count = fallback;
+        for (int i = 1; i < argc; ++i)
+        {
+            if (argv[i] == name && i + 1 < argc && (count = std::atoi (argv[++i])) >= 1)
+                continue;
+            std::fprintf (stderr, "usage: %s [%s N]\n", argv[0], name.c_str());
+            return std::nullopt;
+        }
+        return count;
     }
 
     static std::string Format (double value, const char* unit, int decimals = 1)

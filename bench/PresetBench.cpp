@@ -251,26 +251,18 @@ int Run (int rounds)
     table.Add ("Pages opened", { std::to_string (rootColumn.showMs.size()), std::to_string (folderColumn.showMs.size()),
                                  std::to_string (flatColumn.showMs.size()) });
 
-    std::cout << "\n";
-    table.Print (std::cout);
-    for (const auto& figure : table.Missed())
-        std::cout << "Target missed: " << figure << "\n";
+    table.PrintWithMisses (std::cout);
     return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    int rounds = 20;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::string (argv[i]) == "--page-rounds" && i + 1 < argc && (rounds = std::atoi (argv[++i])) >= 1)
-            continue;
-        std::cerr << "usage: " << argv[0] << " [--page-rounds N]\n";
+    const auto rounds = FigureTable::CountOption (argc, argv, "--page-rounds", 20);
+    if (! rounds)
         return 2;
-    }
 
     const juce::ScopedJuceInitialiser_GUI framework;
     const ScratchFolders scratch;
-    return Run (rounds);
+    return Run (*rounds);
 }

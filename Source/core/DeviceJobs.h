@@ -20,7 +20,8 @@ public:
         portRead,
         balanceRead,
         fullSync,
-        meterFace
+        meterFace,
+        deviceMac
     };
 
     DeviceJobs() = default;

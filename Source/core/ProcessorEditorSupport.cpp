@@ -1,5 +1,6 @@
 // What the processor does for its editor: it keeps the knobs' looks beyond the editor's
-// life and sends the editor's device request without holding up the message thread.
+// life, sends the editor's device requests without holding up the message thread and
+// owns the editor's device search, which may outlive the editor.
 
 #include "core/QuellmarindovastrelProcessor.h"
 
@@ -46,4 +47,24 @@ void QuellmarindovastrelProcessor::RequestMeterFace (int face)
                               next = wantedMeterFace.exchange (0))
                              tcpip->GetSite ("/knob?6/" + IntToString (next), true);
                      });
+}
+
+bool QuellmarindovastrelProcessor::RequestDeviceInfoReply (std::function<void (const std::string& reply)> onReply)
+{
+    return deviceJobs.Post (DeviceJobs::Kind::deviceMac,
+                            [this, deliver = std::move (onReply)]
+                            {
+                                std::string reply;
+                                if (globalData->pleaseExit.load() ||
+                                    tcpip->GetSite ("/dinfo", true, &reply) != TCPIP::success)
+                                    return;
+
+                                // The receiver checks on the message thread that it is still there.
+                                juce::MessageManager::callAsync ([deliver, reply] { deliver (reply); });
+                            });
+}
+
+bool QuellmarindovastrelProcessor::StartEditorSearch (std::function<void()> search)
+{
+    return editorSearchWorker.Start (std::move (search));
 }

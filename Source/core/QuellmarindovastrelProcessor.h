@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,14 @@ public:
     // waits for the device: the request goes out on the device-jobs worker, and only the
     // newest face asked for is sent when several wait.
     void RequestMeterFace (int face);
+    // Reads the device's "/dinfo" for its editor and hands the reply to onReply on the
+    // message thread (nothing when the request fails). Never waits for the device. False
+    // while an earlier read is still on its way: the caller asks again later.
+    bool RequestDeviceInfoReply (std::function<void (const std::string& reply)> onReply);
+    // Runs a device search that the editor asked for on a worker that this processor owns
+    // and joins before anything the search uses goes. False when it cannot start (a search
+    // of the editor still runs, or no thread).
+    bool StartEditorSearch (std::function<void()> search);
     bool KnobsCreated() const noexcept { return knobsCreated.load(); }
     bool IsFullSyncPending() const noexcept { return fullSyncPending.load(); }
     Knob* GetKnob (int index) const noexcept;
@@ -272,6 +281,7 @@ private:
                               std::chrono::milliseconds (SendRateLimit::intervalMs) };
     WorkerThread receiveWorker;
     WorkerThread findDeviceWorker;
+    WorkerThread editorSearchWorker;
     DeviceJobs deviceJobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellmarindovastrelProcessor)

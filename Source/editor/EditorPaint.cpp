@@ -65,8 +65,9 @@ void QuellmarindovastrelEditor::paint (juce::Graphics& g)
     if (! view.Paints())
         return;
 
-    // The first paint after a page change draws nothing; the timer repaints on every tick.
-    if (EditorPages::PaintSkip::Take (page.load(), pageChanged))
+    // The first paint after a page change draws nothing; the timer repaints on its next tick.
+    paintSkipped = EditorPages::PaintSkip::Take (page.load(), pageChanged);
+    if (paintSkipped)
         return;
 
     if (view.FillsWhite())
@@ -80,16 +81,9 @@ void QuellmarindovastrelEditor::paint (juce::Graphics& g)
 
 void QuellmarindovastrelEditor::DrawFrontImage (juce::Graphics& g, int rows)
 {
-    if (frontImage.isNull())
-        return;
-
     const EditorLayout layout (*globalSettings, Scale(), page.load());
     for (int row = 0; row < rows; ++row)
-    {
-        const auto box = layout.OverlayFrame (row == 0 ? Row::top : Row::bottom);
-        g.drawImage (frontImage, box.getX(), box.getY(), box.getWidth(), box.getHeight(), 0, 0, frontImage.getWidth(),
-                     frontImage.getHeight());
-    }
+        scaledFrontImage.Draw (g, frontImage, layout.OverlayFrame (row == 0 ? Row::top : Row::bottom));
 }
 
 void QuellmarindovastrelEditor::ApplyPageView (const PageView& view)
@@ -186,15 +180,21 @@ void QuellmarindovastrelEditor::RestackFrontPanelRow (const PageView& view, Row 
         auto* modeName = SlotOf (top ? modeNamesLeft : modeNamesRight, globalData->GetMode());
         PutBehind (modeName, overlay);
         PutBehind (needle, modeName);
-        return;
+    }
+    else
+    {
+        SetAddressOctetTexts (row);
+        PutBehind (top ? addressFaceLeft.get() : addressFaceRight.get(), overlay);
+        for (auto& label : top ? addressOctetLabelsLeft : addressOctetLabelsRight)
+            PutBehind (label.get(), overlay);
+        for (auto& label : top ? macPairLabelsLeft : macPairLabelsRight)
+            PutBehind (label.get(), overlay);
     }
 
-    SetAddressOctetTexts (row);
-    PutBehind (top ? addressFaceLeft.get() : addressFaceRight.get(), overlay);
-    for (auto& label : top ? addressOctetLabelsLeft : addressOctetLabelsRight)
-        PutBehind (label.get(), overlay);
-    for (auto& label : top ? macPairLabelsLeft : macPairLabelsRight)
-        PutBehind (label.get(), overlay);
+    // The clip LEDs light over the face, which was just put above them: back on top of it.
+    for (auto* leds : { top ? &inLedsLeft : &inLedsRight, top ? &outLedsLeft : &outLedsRight })
+        for (auto& led : *leds)
+            PutBehind (led.get(), overlay);
 }
 
 void QuellmarindovastrelEditor::SetAddressOctetTexts (Row row)

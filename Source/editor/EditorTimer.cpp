@@ -9,6 +9,7 @@
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
 #include "core/QuellmarindovastrelProcessor.h"
+#include "editor/AddressTexts.h"
 #include "editor/EditorMeter.h"
 #include "editor/EditorPages.h"
 #include "editor/ImageClippingLed.h"
@@ -43,7 +44,8 @@ int ClipBits (float value)
 
 void QuellmarindovastrelEditor::timerCallback()
 {
-    repaint();
+    if (TakeFullRepaint())
+        repaint();
 
     if (GlobalData::Take (globalData->pageChangeRequest))
         SetPage (globalData->editorPage.load());
@@ -84,6 +86,21 @@ void QuellmarindovastrelEditor::timerCallback()
     }
 }
 
+bool QuellmarindovastrelEditor::TakeFullRepaint()
+{
+    // Knobs, needles, LEDs, markers and labels repaint themselves when they change. The
+    // whole window is drawn again only when paint has more to do: while the skin arrives,
+    // after a skipped paint, and when the page, the mode, the meter face, the size or the
+    // shown address changed. Drawing the unchanged window on every frame cost a good share
+    // of a core for each open window.
+    const PaintedView now { page.load(), globalData->deviceMode.load(), globalData->meterFace.load(),
+                            globalData->guiSize.load(), globalData->GetDeviceIp() };
+    const bool full = imagesLoading.load() || paintSkipped || pageChanged.load() || ! (now == paintedView);
+    paintedView = now;
+    paintSkipped = false;
+    return full;
+}
+
 void QuellmarindovastrelEditor::SendMeter()
 {
     if (! GlobalData::Take (globalData->meterFaceChanged))
@@ -92,6 +109,39 @@ void QuellmarindovastrelEditor::SendMeter()
     pluginProcessor.RequestMeterFace (globalData->meterFace.load());
     pageChanged = true;
     repaint();
+}
+
+void QuellmarindovastrelEditor::ReadDeviceMac()
+{
+    if (! GlobalData::Take (globalData->deviceViewRefreshRequest))
+        return;
+
+    // The device answers on the device-jobs worker; the labels change here once the reply
+    // is in, unless this editor has gone by then.
+    const bool posted = pluginProcessor.RequestDeviceInfoReply (
+        [editor = self] (const std::string& reply)
+        {
+            if (auto* target = editor.getComponent(); target != nullptr && ! target->IsClosing())
+                target->ShowMacPairs (reply);
+        });
+
+    // An earlier read is still on its way: ask again on a later tick.
+    if (! posted && ! globalData->pleaseExit.load())
+        globalData->deviceViewRefreshRequest = true;
+}
+
+void QuellmarindovastrelEditor::ShowMacPairs (const std::string& dinfoReply)
+{
+    // A reply without a whole address leaves the labels as they are.
+    const auto pairs = AddressTexts::MacPairs (dinfoReply);
+    if (! pairs)
+        return;
+
+    for (size_t k = 0; k < pairs->size(); ++k)
+    {
+        macPairLabelsLeft[k]->setText ((*pairs)[k], juce::dontSendNotification);
+        macPairLabelsRight[k]->setText ((*pairs)[k], juce::dontSendNotification);
+    }
 }
 
 void QuellmarindovastrelEditor::ApplyKnobResolution()
@@ -193,6 +243,7 @@ void QuellmarindovastrelEditor::StereoPageStep()
     dualMonoButton->setVisible (true);
     stereoButton->setVisible (false);
 
+    ReadDeviceMac();
     ApplyKnobResolution();
     SendMeter();
 
@@ -216,6 +267,7 @@ void QuellmarindovastrelEditor::StereoPageStep()
 
 void QuellmarindovastrelEditor::DualMonoPageStep()
 {
+    ReadDeviceMac();
     ApplyKnobResolution();
     SendMeter();
 

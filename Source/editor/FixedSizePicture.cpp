@@ -12,9 +12,5 @@ void FixedSizePicture::paint (juce::Graphics& g)
 {
     const auto current = image.Get();
 
-    if (current.isNull())
-        return;
-
-    g.drawImage (current, 0, 0, ScaledLength (baseWidth, scale), ScaledLength (baseHeight, scale), 0, 0,
-                 current.getWidth(), current.getHeight());
+    scaled.Draw (g, current, { ScaledLength (baseWidth, scale), ScaledLength (baseHeight, scale) });
 }

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "editor/LockedValue.h"
+#include "editor/ScaledPicture.h"
 
 // A picture drawn whole, scaled to a fixed base size, from the top-left corner
 // whatever the component's own size. The image loader hands pictures over from its
@@ -23,6 +24,7 @@ private:
     const float baseWidth, baseHeight;
     LockedValue<juce::Image> image;
     float scale = 0.0f;
+    ScaledPicture scaled;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FixedSizePicture)
 };

@@ -10,6 +10,7 @@
 
 #include "core/WorkerThread.h"
 #include "editor/EditorLayout.h"
+#include "editor/ScaledPicture.h"
 
 class Broadcast;
 class CallHome;
@@ -120,6 +121,7 @@ private:
     void DrawFrontImage (juce::Graphics& g, int rows);
 
     // Timer steps.
+    bool TakeFullRepaint();
     void AdvanceLoadAnimation();
     void ConnectingPageStep();
     void StereoPageStep();
@@ -128,6 +130,8 @@ private:
     void SwitchDualMonoOff();
     void ApplyModeNames();
     void SendMeter();
+    void ReadDeviceMac();
+    void ShowMacPairs (const std::string& dinfoReply);
     void ApplyKnobResolution();
     void UpdateKnobs (int lastIndex);
     bool TakeKnobUpdate (int index);
@@ -146,6 +150,16 @@ private:
     void AdoptLoadAnimation (const juce::Image& strip);
     void SetUpNeedleKnob();
     static void delegatorCallHome (QuellmarindovastrelEditor& editor);
+
+    // Input steps.
+    void ModeKnobChanged (float value);
+    void ConfirmAddress();
+    void StartSearchFromEditor();
+    void SayAddressIsMalformed (bool malformed);
+    // The body of the "Find device from Editor" worker. It holds only what the processor
+    // owns, and the processor joins it: the editor may close while it runs.
+    static void delegatorFindDeviceFromEditor (TCPIP* tcpip, Broadcast* broadcast, const GlobalSettings* globalSettings,
+                                               GlobalData* globalData);
 
     Knob* KnobAt (int index) const noexcept;
     float Scale() const noexcept;
@@ -199,7 +213,23 @@ private:
     int moreDevicesAlertResult = 0;
     bool moreDevicesAlertAnswered = false;
     juce::Image frontImage, loadAnimationStrip, knobStrip;
+    ScaledPicture scaledFrontImage;
     std::atomic<bool> pageChanged { false };
+    // What decides which children paint shows and where, as the last full repaint saw it.
+    // Everything else that changes repaints itself. Message thread only.
+    struct PaintedView
+    {
+        int page = -1, mode = -1, meterFace = -1;
+        float size = -1.0f;
+        std::string address;
+        bool operator== (const PaintedView& other) const
+        {
+            return page == other.page && mode == other.mode && meterFace == other.meterFace && size == other.size &&
+                   address == other.address;
+        }
+    };
+    PaintedView paintedView;
+    bool paintSkipped = false;
 
     QuellmarindovastrelProcessor& pluginProcessor;
     // Hand-overs from the loader check it on the message thread: once this editor has

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "editor/LockedValue.h"
+#include "editor/ScaledPicture.h"
 
 class GlobalData;
 
@@ -24,6 +25,7 @@ private:
     [[maybe_unused]] GlobalData* globalData;
     LockedValue<juce::Image> image;
     [[maybe_unused]] float scale = 0.0f;
+    ScaledPicture scaled;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rahmen)
 };

@@ -89,6 +89,19 @@ EditorOnScreen::Picture EditorOnScreen::waitForRestingPicture (int restMs, int b
     return picture;
 }
 
+std::optional<juce::Image> EditorOnScreen::waitForFrontPanel (int boundMs)
+{
+    return waitForPicture (
+        [] (const juce::Image& image)
+        {
+            return image.getBounds() == juce::Rectangle<int> (880, 240) &&
+                   image.getPixelAt (440, 60).getBrightness() > 0.6f &&
+                   image.getPixelAt (10, 120).getBrightness() < 0.4f &&
+                   image.getPixelAt (10, 120).getBrightness() > 0.02f;
+        },
+        boundMs);
+}
+
 double EditorOnScreen::close() { return window != nullptr ? window->close() : 0.0; }
 
 juce::File saveShot (const juce::Image& image, const juce::String& name)

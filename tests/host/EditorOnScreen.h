@@ -54,6 +54,11 @@ public:
     };
     Picture waitForRestingPicture (int restMs = 300, int boundMs = 5000);
 
+    // Runs the message loop until the stereo front panel shows at the default Size 0.1:
+    // the light meter face inside the dark panel (the connecting page is white, the window
+    // black while the skin loads).
+    std::optional<juce::Image> waitForFrontPanel (int boundMs = windowBoundMs);
+
     // Deletes the editor and its window as a host does; how long that took in ms.
     double close();
 

@@ -11,6 +11,7 @@
 #include "ParameterWatch.h"
 #include "PluginFolders.h"
 #include "PluginLoader.h"
+#include "XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,11 @@
 namespace
 {
 using quell::host::isOneColour;
+using quell::hosttest::clickAt;
 using quell::hosttest::EditorOnScreen;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
 using quell::hosttest::windowBoundMs;
-
-constexpr int windowBoundMsForTools = 20000;
 
 struct FormatCase
 {
@@ -282,23 +282,6 @@ TEST_P (EditorPagesTest, ShotOfTheFrontPanelOnceTheDeviceAnswered)
     ASSERT_NO_FATAL_FAILURE (shootPage ("front-panel"));
 }
 
-// A left click at a point of the window, as the X server delivers a person's click.
-bool clickAt (EditorOnScreen& editor, juce::Point<int> point)
-{
-    juce::ChildProcess xdotool;
-    const juce::StringArray command { "xdotool",
-                                      "mousemove",
-                                      "--sync",
-                                      "--window",
-                                      juce::String (static_cast<juce::int64> (editor.getWindow().nativeWindow())),
-                                      juce::String (point.x),
-                                      juce::String (point.y),
-                                      "click",
-                                      "1" };
-    return xdotool.start (command) && xdotool.waitForProcessToFinish (windowBoundMsForTools) &&
-           xdotool.getExitCode() == 0;
-}
-
 // The pages reached by the buttons at the top right, clicked with the mouse: "DualMono"
 // doubles the height (481 rows at the default Size 0.1: 438' is truncated apart from
 // 219'), "Presets" shows the preset browser in the single-row window.
@@ -314,16 +297,8 @@ TEST_P (EditorPagesTest, ShotsOfTheDualMonoAndPresetPagesReachedByTheirButtons)
     ASSERT_NO_FATAL_FAILURE (openEditor());
     ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
     // The buttons work only on the front panel, which may come a while after the device's
-    // values on a busy machine: wait for the light meter face inside the dark panel (the
-    // connecting page is white, the window black while the skin loads).
-    const auto stereo = editor->waitForPicture (
-        [] (const juce::Image& image)
-        {
-            return image.getBounds() == juce::Rectangle<int> (880, 240) &&
-                   image.getPixelAt (440, 60).getBrightness() > 0.6f &&
-                   image.getPixelAt (10, 120).getBrightness() < 0.4f &&
-                   image.getPixelAt (10, 120).getBrightness() > 0.02f;
-        });
+    // values on a busy machine.
+    const auto stereo = editor->waitForFrontPanel();
     ASSERT_TRUE (stereo.has_value()) << "the front panel never showed";
 
     // "DualMono" at (685', 7', 50', 15').

@@ -518,10 +518,14 @@ TEST_F (EditorTest, AddressModeShowsTheDeviceAddressInsteadOfTheMeter)
     EXPECT_EQ (dynamic_cast<juce::Label*> (editor->findChildWithID ("addressOctetLabelsLeft0"))->getText(),
                juce::String (Data().GetDisplayText (0)));
 
-    // The display lies directly under the overlay frame, whose windows show it.
+    // The display lies under the overlay frame, whose windows show it, with only the row's
+    // clip LEDs between them, which light over the display's lamp sockets.
     auto& children = editor->getChildren();
     const int frame = children.indexOf (editor->findChildWithID ("overlayFrameTop"));
-    EXPECT_EQ (children.indexOf (editor->findChildWithID ("macPairLabelsLeft5")), frame - 1);
+    const int label = children.indexOf (editor->findChildWithID ("macPairLabelsLeft5"));
+    ASSERT_LT (label, frame);
+    for (int i = label + 1; i < frame; ++i)
+        EXPECT_TRUE (children[i]->getComponentID().contains ("LedsLeft")) << children[i]->getComponentID();
 }
 
 TEST_F (EditorTest, DualMonoDoublesTheWindowAndStereoShrinksItAgain)
@@ -647,6 +651,12 @@ TEST_F (EditorTest, TheStereoPageFollowsTheHostKnobsMarkersAndClipLeds)
     auto& children = editor->getChildren();
     EXPECT_EQ (children.indexOf (editor->findChildWithID ("outLedsLeft0")),
                children.indexOf (editor->findChildWithID ("overlayFrameTop")) - 1);
+    // Every paint puts the meter face back under the frame; a lit LED stays above it.
+    ShowPage (*editor);
+    const auto face = editor->findChildWithID ("meterImagesLeft" + juce::String (Data().GetMeter()));
+    ASSERT_NE (face, nullptr);
+    EXPECT_GT (children.indexOf (editor->findChildWithID ("outLedsLeft0")), children.indexOf (face));
+    EXPECT_GT (children.indexOf (editor->findChildWithID ("inLedsLeft1")), children.indexOf (face));
 
     // Both bits of a group light neither LED.
     Data().knobValue[20] = 0b11001100;

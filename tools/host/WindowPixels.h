@@ -60,6 +60,9 @@ bool isOneColour (const juce::Image& image, juce::Colour* colour = nullptr);
 // Same size and the same colour in every pixel.
 bool samePixels (const juce::Image& a, const juce::Image& b);
 
+// Same size, and some pixel inside the area differs.
+bool differsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
 // Writes the image as PNG, replacing the file; false with the reason on failure.
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error);
 } // namespace quell::host
