@@ -93,6 +93,9 @@ public:
     Knob* GetKnob (int index) const noexcept;
     GlobalData& GetGlobalData() const noexcept { return *globalData; }
     const GlobalSettings& GetGlobalSettings() const noexcept { return *globalSettings; }
+    // Closed when this instance starts to go: a window that outlives the editor checks it
+    // before it touches the instance's state.
+    std::shared_ptr<PassGate> GetPassGate() const noexcept { return passGate; }
     // Tests only: to point the discovery at a test network.
     Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }
     // Tests only: to give the device requests other time limits.
