@@ -27,8 +27,6 @@ using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
 using quell::hosttest::windowBoundMs;
 
-constexpr int windowBoundMsForTools = 20000;
-
 struct FormatCase
 {
     const char* label;
@@ -282,21 +280,9 @@ TEST_P (EditorPagesTest, ShotOfTheFrontPanelOnceTheDeviceAnswered)
     ASSERT_NO_FATAL_FAILURE (shootPage ("front-panel"));
 }
 
-// A left click at a point of the window, as the X server delivers a person's click.
 bool clickAt (EditorOnScreen& editor, juce::Point<int> point)
 {
-    juce::ChildProcess xdotool;
-    const juce::StringArray command { "xdotool",
-                                      "mousemove",
-                                      "--sync",
-                                      "--window",
-                                      juce::String (static_cast<juce::int64> (editor.getWindow().nativeWindow())),
-                                      juce::String (point.x),
-                                      juce::String (point.y),
-                                      "click",
-                                      "1" };
-    return xdotool.start (command) && xdotool.waitForProcessToFinish (windowBoundMsForTools) &&
-           xdotool.getExitCode() == 0;
+    return quell::hosttest::clickInWindow (editor.getWindow().nativeWindow(), point);
 }
 
 // The pages reached by the buttons at the top right, clicked with the mouse: "DualMono"
