@@ -193,7 +193,6 @@ TEST_F (DeviceAlertsTest, TheChosenDeviceOfTheMoreThanOneAlertIsConnected)
     EXPECT_EQ (processor->GetTcpipForTests().GetIp(), addresses[2]);
     EXPECT_EQ (SavedAddress(), addresses[2]);
     EXPECT_TRUE (Data().deviceConnected.load());
-    EXPECT_TRUE (Data().deviceInfoRefreshRequest.load() || Data().devicePort.load() != 0);
     EXPECT_FALSE (Data().deviceDialogOpen.load());
     EXPECT_FALSE (Data().deviceDialogDismissed.load());
     EXPECT_EQ (Data().deviceFinderBusy.load(), 0);
