@@ -224,12 +224,36 @@ TEST_F (DeviceAlertsTest, ANewAlertDismissesTheOpenOneAndEveryButtonEndsTheQuest
     // Its own look and feel, not the default one.
     EXPECT_NE (&where->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
 
-    // Opening another while this one is open deletes this one.
-    juce::Component::SafePointer<juce::AlertWindow> replaced (where);
+    // "Cancel": no device, and the address and "IP.txt" stay. (The test never marks the
+    // instance connected before the last answer: a connected master scans the network and
+    // empties the list meanwhile.)
+    Data().deviceDialogDismissed = false;
+    ASSERT_TRUE (Answer (*where, 1, "Cancel"));
+    EXPECT_FALSE (Data().deviceConnected.load());
+    EXPECT_FALSE (Data().deviceDialogOpen.load());
+    EXPECT_TRUE (Data().deviceDialogDismissed.load());
+    EXPECT_EQ (Data().GetDeviceIp(), "192.0.2.99");
+    EXPECT_EQ (SavedAddress(), "192.0.2.99");
+
+    // "OK" with an empty list chooses nothing.
+    Data().broadcastDeviceCount = 0;
+    Data().deviceDialogDismissed = false;
+    editor->ShowMoreThenOneDeviceAlert();
+    EXPECT_TRUE (ListOf (*Alert()).isEmpty());
+    ASSERT_TRUE (Answer (*Alert(), -1, "OK"));
+    EXPECT_FALSE (Data().deviceConnected.load());
+    EXPECT_TRUE (Data().deviceDialogDismissed.load());
+    EXPECT_EQ (editor->GetRecordedAlertAnswers().moreDevicesResult, 1);
+
+    // Opening another while one is open deletes the open one and dismisses its question.
+    Offer (Data(), { addresses[0], addresses[1] });
+    editor->ShowMoreThenOneDeviceAlert();
+    juce::Component::SafePointer<juce::AlertWindow> replaced (Alert());
     Data().deviceDialogDismissed = false;
     editor->ShowDevicesOccupiedAlert();
     EXPECT_EQ (replaced, nullptr);
     EXPECT_TRUE (Data().deviceDialogDismissed.load());
+    EXPECT_TRUE (Data().deviceDialogOpen.load());
     auto* occupied = Alert();
     ASSERT_NE (occupied, nullptr);
     EXPECT_EQ (occupied->getName(), "More then one device found");
@@ -239,26 +263,7 @@ TEST_F (DeviceAlertsTest, ANewAlertDismissesTheOpenOneAndEveryButtonEndsTheQuest
     EXPECT_EQ (editor->GetRecordedAlertAnswers().wrongSerialResult, 1);
     EXPECT_EQ (Data().GetDeviceIp(), addresses[0]);
     EXPECT_TRUE (Data().deviceConnected.load());
-
-    // "Cancel" of "Where is my ...": no device, and the address and "IP.txt" stay.
-    Data().SetIP ("192.0.2.99");
-    processor->GetTcpipForTests().SetIp ("192.0.2.99");
-    editor->ShowWhereIsMyDeviceAlert();
-    ASSERT_TRUE (Answer (*Alert(), 1, "Cancel"));
-    EXPECT_FALSE (Data().deviceConnected.load());
-    EXPECT_FALSE (Data().deviceDialogOpen.load());
-    EXPECT_TRUE (Data().deviceDialogDismissed.load());
-    EXPECT_EQ (Data().GetDeviceIp(), "192.0.2.99");
-    EXPECT_EQ (SavedAddress(), "192.0.2.99");
-
-    // "OK" with an empty list chooses nothing.
-    Data().broadcastDeviceCount = 0;
-    Data().deviceConnected = true;
-    editor->ShowMoreThenOneDeviceAlert();
-    EXPECT_TRUE (ListOf (*Alert()).isEmpty());
-    ASSERT_TRUE (Answer (*Alert(), -1, "OK"));
-    EXPECT_FALSE (Data().deviceConnected.load());
-    EXPECT_TRUE (Data().deviceDialogDismissed.load());
+    EXPECT_FALSE (Data().deviceDialogDismissed.load());
 }
 
 TEST_F (DeviceAlertsTest, AnEditorTakesItsAlertAlongAndNothingAnswersAfterwards)
@@ -280,10 +285,10 @@ TEST_F (DeviceAlertsTest, AnEditorTakesItsAlertAlongAndNothingAnswersAfterwards)
     EXPECT_EQ (Data().deviceFinderBusy.load(), 0);
 
     // The framework still reports the end of the deleted alert's modal state: it changes nothing.
-    Data().deviceConnected = true;
+    Data().deviceFinderBusy = 1;
     Data().deviceDialogDismissed = false;
     PumpMessagesUntil ([] { return false; }, 300);
-    EXPECT_TRUE (Data().deviceConnected.load());
+    EXPECT_EQ (Data().deviceFinderBusy.load(), 1);
     EXPECT_FALSE (Data().deviceDialogDismissed.load());
 }
 
