@@ -35,9 +35,6 @@ using quell::hosttest::saveShot;
 // A search, a network scan, the registration of a slave and the skin's loading take a
 // few seconds, many more under the sanitizers; the bound only keeps a fault from hanging.
 constexpr int settleBoundMs = 120000;
-// How long an instance is watched for a request it should not send. It bounds the
-// watching only: nothing waits for it to pass.
-constexpr int quietWatchMs = 2000;
 
 // Another subnet and other names than the other veth tests.
 const std::string hostAddress = "10.81.0.1";
@@ -206,6 +203,8 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
         },
         settleBoundMs));
 
+    const auto slaveAddressFile =
+        quell::hosttest::makerFolder().getChildFile (productName).getChildFile ("2").getChildFile ("IP.txt");
     const auto askSlave = [&]() -> std::optional<unsigned long>
     {
         open (1);
@@ -226,8 +225,9 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
         EXPECT_FALSE (shown (*alert)) << "the alert stayed after its editor and instance closed";
         EXPECT_GT (countOf (productName, "Receive Ip Thread ended"), endedBefore)
             << "the slave's worker still waits for the answer";
-        EXPECT_FALSE (received (*devices[1], "/info"));
-        EXPECT_FALSE (received (*devices[2], "/info"));
+        // It took no device. (The devices' own request lists cannot tell: other test
+        // programs on this network may ask them too.)
+        EXPECT_FALSE (slaveAddressFile.existsAsFile()) << slaveAddressFile.loadFileAsString();
     }
 
     // The next one picks the second entry of the list.
@@ -266,8 +266,7 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
 
     EXPECT_TRUE (pumpUntil ([&] { return received (*devices[2], "/info"); }, settleBoundMs))
         << "the instance did not connect to the device picked";
-    pumpMessages (quietWatchMs);
-    EXPECT_FALSE (received (*devices[1], "/info")) << "the device not picked was taken";
+    EXPECT_EQ (slaveAddressFile.loadFileAsString(), juce::String (deviceAddresses[2]));
     EXPECT_TRUE (pumpUntil ([&] { return countOf (productName, "Receive Ip Thread ended") == 2; }, settleBoundMs));
 
     close (1);
@@ -322,8 +321,8 @@ TEST_F (DeviceAlertWindows, TheOtherDeviceWindowConnectsCancelsAndGoesWithItsIns
         ASSERT_TRUE (window.has_value()) << "the window was never opened";
         ASSERT_TRUE (clickInWindow (*window, cancelInChoiceWindow));
         EXPECT_TRUE (pumpUntil ([&] { return ! shown (*window); }, quell::hosttest::windowBoundMs));
-        pumpMessages (quietWatchMs);
-        EXPECT_FALSE (received (device, "/info")) << "the instance connected after Cancel";
+        EXPECT_EQ (countOf (productName, "Delte my alert window done"), 2);
+        // Not taken: the serial it knows stays.
         EXPECT_TRUE (settings.getChildFile ("GuiSettings.txt").loadFileAsString().contains ("Serial = QM00009999;"));
         close (0);
     }
@@ -343,7 +342,6 @@ TEST_F (DeviceAlertWindows, TheOtherDeviceWindowConnectsCancelsAndGoesWithItsIns
         instances[0].reset();
         EXPECT_TRUE (pumpUntil ([&] { return ! shown (*window); }, quell::hosttest::windowBoundMs))
             << "the window outlived its instance";
-        EXPECT_FALSE (received (device, "/info"));
     }
 }
 } // namespace
