@@ -103,8 +103,10 @@ protected:
         quell::hosttest::makerFolder().deleteRecursively();
     }
 
-    // The veth network with count devices behind its second end.
-    void startNetwork (size_t count)
+    // The veth network with count devices behind its second end. The device numbered
+    // lateAnswer (if any) answers the discovery half a second after the others, well within
+    // the second a discovery listens: the list of devices found then has it last.
+    void startNetwork (size_t count, std::optional<size_t> lateAnswer = std::nullopt)
     {
         VethPair::Settings settings;
         settings.firstName = "qtest4";
@@ -121,8 +123,11 @@ protected:
         for (size_t i = 0; i < count; ++i)
         {
             const auto port = 4180 + static_cast<int> (i);
-            devices.push_back (std::make_unique<emulator::DeviceEmulator> (
-                emulator::DeviceConfig::At (deviceAddresses[i], port, "QM0000" + std::to_string (port))));
+            auto config = emulator::DeviceConfig::At (deviceAddresses[i], port, "QM0000" + std::to_string (port));
+            config.lateReplyDelayMs = 500;
+            devices.push_back (std::make_unique<emulator::DeviceEmulator> (config));
+            if (lateAnswer == i)
+                devices.back()->SetDiscoveryFault (emulator::DiscoveryFault::lateReply);
             ASSERT_TRUE (devices.back()->Start()) << deviceAddresses[i] << ": " << devices.back()->LastError();
         }
     }
@@ -188,7 +193,11 @@ protected:
 // asked again, and the device picked in the alert's list is the one it connects to.
 TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
 {
-    ASSERT_NO_FATAL_FAILURE (startNetwork (3));
+    // The free devices are listed in the order they answered: the second, answering
+    // late, is the list's second entry.
+    ASSERT_NO_FATAL_FAILURE (startNetwork (3, 1));
+    if (IsSkipped())
+        return;
     ASSERT_TRUE (quell::hosttest::saveDeviceAddress (deviceAddresses[0]));
     ASSERT_NO_FATAL_FAILURE (writeGuiSettings (quell::hosttest::masterSettingsFolder(), "QM00004180"));
 
@@ -264,9 +273,9 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
     ASSERT_TRUE (clickInWindow (*alert, { width / 2, buttonBottom - buttonHeight / 2 }));
     EXPECT_TRUE (pumpUntil ([&] { return ! shown (*alert); }, quell::hosttest::windowBoundMs));
 
-    EXPECT_TRUE (pumpUntil ([&] { return received (*devices[2], "/info"); }, settleBoundMs))
+    EXPECT_TRUE (pumpUntil ([&] { return received (*devices[1], "/info"); }, settleBoundMs))
         << "the instance did not connect to the device picked";
-    EXPECT_EQ (slaveAddressFile.loadFileAsString(), juce::String (deviceAddresses[2]));
+    EXPECT_EQ (slaveAddressFile.loadFileAsString(), juce::String (deviceAddresses[1]));
     EXPECT_TRUE (pumpUntil ([&] { return countOf (productName, "Receive Ip Thread ended") == 2; }, settleBoundMs));
 
     close (1);
@@ -280,6 +289,8 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
 TEST_F (DeviceAlertWindows, TheOtherDeviceWindowConnectsCancelsAndGoesWithItsInstance)
 {
     ASSERT_NO_FATAL_FAILURE (startNetwork (1));
+    if (IsSkipped())
+        return;
     auto& device = *devices[0];
     const auto settings = quell::hosttest::masterSettingsFolder();
 
