@@ -79,6 +79,27 @@ std::optional<int> firstWhiteRow (const juce::Image& image, int x)
     return std::nullopt;
 }
 
+// The middle of each run of pixels across row y, inside the window's one-pixel outline,
+// that differ from the alert's background there: the buttons, from the left.
+std::vector<int> runsAcross (const juce::Image& image, int y)
+{
+    std::vector<int> middles;
+    const auto background = image.getPixelAt (1, y);
+    int start = -1;
+    for (int x = 1; x < image.getWidth(); ++x)
+    {
+        const bool inRun = x < image.getWidth() - 1 && image.getPixelAt (x, y) != background;
+        if (inRun && start < 0)
+            start = x;
+        else if (! inRun && start >= 0)
+        {
+            middles.push_back ((start + x - 1) / 2);
+            start = -1;
+        }
+    }
+    return middles;
+}
+
 class DeviceAlertWindows : public testing::Test
 {
 protected:
@@ -178,6 +199,45 @@ protected:
 
     bool shown (unsigned long window) const { return pixels.shownArea (window).has_value(); }
 
+    // In a framework alert with a list of two or more devices: opens the list, picks its
+    // second entry and presses the button numbered button (from the left), all with the
+    // mouse; the alert must go. Shots named after shotName.
+    void pickSecondEntryAndPress (unsigned long alert, int button, const juce::String& shotName)
+    {
+        const auto asked = shoot (alert, shotName + "-asked");
+        ASSERT_TRUE (asked.has_value());
+        const int width = asked->getWidth(), height = asked->getHeight();
+
+        // The framework lays the alert out: the list's white field below the texts, a row
+        // of 22 pixels, then 50 pixels on, 20 more and the buttons, whose bottom is at 95 %.
+        const auto listTop = firstWhiteRow (*asked, width / 2);
+        ASSERT_TRUE (listTop.has_value()) << "no list in the alert";
+        const int buttonBottom = juce::roundToInt (static_cast<float> (height) * 0.95f);
+        const int buttonRow = buttonBottom - (height - (*listTop - 1) - 70) / 2;
+        const auto buttons = runsAcross (*asked, buttonRow);
+        ASSERT_GT (static_cast<int> (buttons.size()), button) << "no button " << button << " in the alert";
+
+        // The list's menu opens below it, one row per device.
+        ASSERT_TRUE (clickInWindow (alert, { width / 2, *listTop + 10 }));
+        const auto menu = findWindowByTitle ("menu");
+        ASSERT_TRUE (menu.has_value()) << "the list did not open";
+        const auto menuArea = pixels.shownArea (*menu);
+        ASSERT_TRUE (menuArea.has_value());
+        // The framework's menu takes no click in its first quarter second (the click that
+        // opened it is no choice); this wait starts once it was seen, so it outlasts that.
+        pumpMessages (600);
+        shoot (*menu, shotName + "-list");
+        const int rows = std::max (1, menuArea->getHeight() / 22);
+        ASSERT_TRUE (clickInWindow (*menu, { menuArea->getWidth() / 2, menuArea->getHeight() * 3 / (2 * rows) }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! shown (*menu); }, quell::hosttest::windowBoundMs));
+        // For the shot only: the alert draws again where the menu was.
+        pumpMessages (500);
+        shoot (alert, shotName + "-picked");
+
+        ASSERT_TRUE (clickInWindow (alert, { buttons[static_cast<size_t> (button)], buttonRow }));
+        EXPECT_TRUE (pumpUntil ([&] { return ! shown (alert); }, quell::hosttest::windowBoundMs));
+    }
+
     quell::host::PluginLoader loader;
     std::optional<juce::PluginDescription> description;
     quell::host::WindowPixels pixels;
@@ -242,36 +302,7 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
     // The next one picks the second entry of the list.
     const auto alert = askSlave();
     ASSERT_TRUE (alert.has_value()) << "the next instance was never asked";
-    const auto asked = shoot (*alert, "more-than-one-device-asked");
-    ASSERT_TRUE (asked.has_value());
-    const int width = asked->getWidth(), height = asked->getHeight();
-
-    // The framework lays the alert out: the list's white field below the texts, a row of
-    // 22 pixels, then 50 pixels on, 20 more and the buttons, whose bottom is at 95 %.
-    const auto listTop = firstWhiteRow (*asked, width / 2);
-    ASSERT_TRUE (listTop.has_value()) << "no list in the alert";
-    const int buttonBottom = juce::roundToInt (static_cast<float> (height) * 0.95f);
-    const int buttonHeight = height - (*listTop - 1) - 70;
-
-    // The list's menu opens below it, one row per device.
-    ASSERT_TRUE (clickInWindow (*alert, { width / 2, *listTop + 10 }));
-    const auto menu = findWindowByTitle ("menu");
-    ASSERT_TRUE (menu.has_value()) << "the list did not open";
-    const auto menuArea = pixels.shownArea (*menu);
-    ASSERT_TRUE (menuArea.has_value());
-    // The framework's menu takes no click in its first quarter second (the click that
-    // opened it is not a choice); this wait starts after it was seen, so it always outlasts that.
-    pumpMessages (600);
-    shoot (*menu, "more-than-one-device-list");
-    ASSERT_TRUE (clickInWindow (*menu, { menuArea->getWidth() / 2, menuArea->getHeight() * 3 / 4 }));
-    ASSERT_TRUE (pumpUntil ([&] { return ! shown (*menu); }, quell::hosttest::windowBoundMs));
-    // For the shot only: the alert draws again where the menu was.
-    pumpMessages (500);
-    shoot (*alert, "more-than-one-device-picked");
-
-    // "OK", the one button, centred at the bottom.
-    ASSERT_TRUE (clickInWindow (*alert, { width / 2, buttonBottom - buttonHeight / 2 }));
-    EXPECT_TRUE (pumpUntil ([&] { return ! shown (*alert); }, quell::hosttest::windowBoundMs));
+    ASSERT_NO_FATAL_FAILURE (pickSecondEntryAndPress (*alert, 0, "more-than-one-device"));
 
     EXPECT_TRUE (pumpUntil ([&] { return received (*devices[1], "/info"); }, settleBoundMs))
         << "the instance did not connect to the device picked";
@@ -279,6 +310,31 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
     EXPECT_TRUE (pumpUntil ([&] { return countOf (productName, "Receive Ip Thread ended") == 2; }, settleBoundMs));
 
     close (1);
+    close (0);
+}
+
+// Two devices answer the search of an instance whose own device is missing: the alert
+// lists them with name, serial and address, and "OK" takes the one picked.
+TEST_F (DeviceAlertWindows, WhereIsMyDeviceListsTheOthersAndTakesThePickedOne)
+{
+    ASSERT_NO_FATAL_FAILURE (startNetwork (2, 1));
+    if (IsSkipped())
+        return;
+    const auto settings = quell::hosttest::masterSettingsFolder();
+    ASSERT_NO_FATAL_FAILURE (writeGuiSettings (settings, "QM00009999"));
+
+    open (0);
+    ASSERT_NO_FATAL_FAILURE (openEditor (0));
+    const auto alert = findWindowByTitle ("Where is my " + productName, settleBoundMs);
+    ASSERT_TRUE (alert.has_value()) << "the instance was never asked";
+    ASSERT_NO_FATAL_FAILURE (pickSecondEntryAndPress (*alert, 0, "where-is-my-device"));
+
+    // The device picked is asked for its serial, which the instance keeps from now on.
+    EXPECT_TRUE (pumpUntil ([&] { return received (*devices[1], "/info"); }, settleBoundMs))
+        << "the instance did not connect to the device picked";
+    EXPECT_TRUE (pumpUntil (
+        [&] { return settings.getChildFile ("GuiSettings.txt").loadFileAsString().contains ("Serial = QM00004181;"); },
+        settleBoundMs));
     close (0);
 }
 
