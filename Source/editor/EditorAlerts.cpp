@@ -86,11 +86,11 @@ void QuellmarindovastrelEditor::ShowFoundAnotherDeviceAlert()
                              DeviceChoice::FoundAnotherDeviceMessage (product), pluginProcessor.GetPassGate());
     window->setAlwaysOnTop (true);
 
-    // At the top left of the main display's usable area, in the desktop's logical pixels.
-    auto& desktop = juce::Desktop::getInstance();
+    // At the top left of the main display's usable area, in the desktop's logical pixels
+    // (the framework's display areas already have its global scale applied).
     juce::Rectangle<int> area;
-    if (const auto* display = desktop.getDisplays().getPrimaryDisplay())
-        area = (display->userArea.toFloat() / desktop.getGlobalScaleFactor()).toNearestInt();
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        area = display->userArea;
     area = area.reduced (foundAnotherInset);
     window->setBounds (area.getX(), area.getY(), foundAnotherWidth, foundAnotherHeight);
 
