@@ -82,6 +82,9 @@ public:
     std::atomic<int> broadcastDeviceCount{0};
     Flag checkerIdle{true};
     Flag deviceDialogOpen{false};
+    // Raised with deviceDialogOpen lowered when a device question ended without a device
+    // (declined, or closed unanswered): whoever waits for the answer then takes none.
+    Flag deviceDialogDismissed{false};
     std::atomic<int> foundDeviceCount{0};
     Flag checkerCreated{false};
     Flag pleaseExit{false};

@@ -104,6 +104,9 @@ public:
     // The free windows of this instance; message thread.
     InstanceWindows& GetInstanceWindows() const noexcept { return *instanceWindows; }
     const GlobalSettings& GetGlobalSettings() const noexcept { return *globalSettings; }
+    // Closed when this instance starts to go: a window that outlives the editor checks it
+    // before it touches the instance's state.
+    std::shared_ptr<PassGate> GetPassGate() const noexcept { return passGate; }
     // Tests only: to point the discovery at a test network.
     Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }
     // Tests only: to give the device requests other time limits.

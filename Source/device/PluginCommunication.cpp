@@ -306,12 +306,17 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
         }
         else if (offered.size() > 1)
         {
-            if (! AskUserToChoose (offered, globalData->chooseDeviceAlertRequest))
+            const auto choice = AskUserToChoose (offered, globalData->chooseDeviceAlertRequest);
+            if (choice == Choice::shutDown)
                 return ended();
 
-            // The choice window connects once the user confirms; this only aims the link.
-            handOver = globalData->GetDeviceIp();
-            tcpip->SetIp (handOver);
+            // The answer has connected to the chosen device; this only aims the link. Without
+            // a choice the master is told of no address, as when none was offered.
+            if (choice == Choice::chosen)
+            {
+                handOver = globalData->GetDeviceIp();
+                tcpip->SetIp (handOver);
+            }
             globalData->SetDeviceFinderDone();
         }
         else if (offered.size() == 1)
@@ -322,11 +327,17 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
     }
     else if (offered.size() > 1)
     {
-        if (! AskUserToChoose (offered, globalData->devicesOccupiedAlertRequest))
+        const auto choice = AskUserToChoose (offered, globalData->devicesOccupiedAlertRequest);
+        if (choice == Choice::shutDown)
             return ended();
 
-        handOver = globalData->GetDeviceIp();
-        ConnectTo (handOver);
+        if (choice == Choice::chosen)
+        {
+            handOver = globalData->GetDeviceIp();
+            ConnectTo (handOver);
+        }
+        else
+            globalData->SetDeviceFinderDone();
     }
     else if (offered.size() == 1)
     {
@@ -346,17 +357,23 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
     ended();
 }
 
-bool PluginCommunication::AskUserToChoose (const std::vector<std::string>& offered, std::atomic<bool>& alertRequest)
+PluginCommunication::Choice PluginCommunication::AskUserToChoose (const std::vector<std::string>& offered,
+                                                                  std::atomic<bool>& alertRequest)
 {
     for (size_t i = 0; i < offered.size(); ++i)
         globalData->SetBroadcastIp (static_cast<int> (i) + 1, offered[i]);
 
     globalData->broadcastDeviceCount = static_cast<int> (offered.size());
+    globalData->deviceDialogDismissed = false;
     globalData->deviceDialogOpen = true;
     alertRequest = true;
 
-    // The choice window clears the flag once the user's choice is in deviceIp.
-    return WaitUntil ([this] { return ! globalData->deviceDialogOpen.load(); }, std::chrono::milliseconds (5));
+    // The answer lowers the flag once the user's choice is in deviceIp, or once it has
+    // marked the question dismissed.
+    if (! WaitUntil ([this] { return ! globalData->deviceDialogOpen.load(); }, std::chrono::milliseconds (5)))
+        return Choice::shutDown;
+
+    return GlobalData::Take (globalData->deviceDialogDismissed) ? Choice::dismissed : Choice::chosen;
 }
 
 void PluginCommunication::ConnectTo (const std::string& address)

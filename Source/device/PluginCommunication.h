@@ -72,9 +72,14 @@ private:
     // answered yet keep their place.
     void ServeWaitingRequests();
     bool IpSelected (int sender);
-    // Shows the offered addresses through the editor's alert and waits for the user's
-    // choice; false when the instance shuts down first.
-    bool AskUserToChoose (const std::vector<std::string>& offered, std::atomic<bool>& alertRequest);
+    enum class Choice
+    {
+        chosen,    // the chosen address is in GlobalData's device address
+        dismissed, // no device: declined, or the question went unanswered
+        shutDown
+    };
+    // Shows the offered addresses through the editor's alert and waits for the answer.
+    Choice AskUserToChoose (const std::vector<std::string>& offered, std::atomic<bool>& alertRequest);
     void ConnectTo (const std::string& address);
 
     // Polls the condition every pollMs until it holds; false when the instance shuts down first.

@@ -65,6 +65,8 @@ void QuellmarindovastrelEditor::timerCallback()
     if (GlobalData::Take (globalData->sizeChanged))
         resized();
 
+    ShowRequestedAlerts();
+
     SendMeter();
 
     if (GlobalData::Take (globalData->modeChanged))

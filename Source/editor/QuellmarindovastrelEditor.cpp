@@ -4,6 +4,7 @@
 #include "core/GlobalSettings.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "dialogs/CallHome.h"
+#include "dialogs/DeviceAlertSlot.h"
 #include "dialogs/MousePopUpMenue.h"
 #include "editor/ImageClippingLed.h"
 #include "editor/Knob.h"
@@ -125,6 +126,11 @@ QuellmarindovastrelEditor::~QuellmarindovastrelEditor()
 {
     closing = true;
     stopTimer();
+
+    // No alert may point into this editor once it has gone; one still open is dismissed,
+    // which also lets a search or a slave waiting for its answer go on.
+    if (auto* alerts = DeviceAlertSlot::GetIfAlive())
+        alerts->CloseFor (this);
 
     // Neither worker waits for the message thread, on which this runs: the loader ends
     // after the picture it is decoding, and its hand-overs that are still queued find

@@ -86,6 +86,38 @@ public:
     // Tests only: the loaders started from here on use this source (empty: the skin's own).
     static void SetSkinSourceForTests (SkinSource source);
 
+    // The device-choice questions, asked by the timer when a search or the instance
+    // protocol needs the user (EditorAlerts.cpp). None waits for the answer.
+    void ShowMoreThenOneDeviceAlert();
+    void ShowWhereIsMyDeviceAlert();
+    void ShowFoundAnotherDeviceAlert();
+    void ShowDevicesOccupiedAlert();
+
+    // The answers to two of the alerts, kept until this editor goes. The framework may
+    // call back after the editor has gone: then they do nothing.
+    struct AlertMoreThenOneDevice_Callback
+    {
+        juce::Component::SafePointer<QuellmarindovastrelEditor> editor;
+        void operator() (int result) const;
+    };
+    struct AlertWrongSerialMoreDevices_Callback
+    {
+        juce::Component::SafePointer<QuellmarindovastrelEditor> editor;
+        void operator() (int result) const;
+    };
+
+    struct RecordedAlertAnswers
+    {
+        int wrongSerialResult = 0;
+        bool wrongSerialAnswered = false;
+        int moreDevicesResult = 0;
+        bool moreDevicesAnswered = false;
+    };
+    RecordedAlertAnswers GetRecordedAlertAnswers() const noexcept
+    {
+        return { wrongSerialAlertResult, wrongSerialAlertAnswered, moreDevicesAlertResult, moreDevicesAlertAnswered };
+    }
+
 private:
     using Row = EditorLayout::Row;
     template <typename T, std::size_t N> using Slots = std::array<std::unique_ptr<T>, N>;
@@ -122,6 +154,8 @@ private:
 
     // Timer steps.
     bool TakeFullRepaint();
+    void ShowRequestedAlerts();
+    void RaiseDeviceDialogOpen();
     void AdvanceLoadAnimation();
     void ConnectingPageStep();
     void StereoPageStep();

@@ -14,6 +14,51 @@ namespace quell::hosttest
 namespace
 {
 constexpr int pixelPollMs = 50;
+// xdotool answers at once; the bound only keeps a fault from hanging a test.
+constexpr int toolBoundMs = 20000;
+
+// Runs xdotool with the arguments; its output, or nullopt when it failed.
+std::optional<juce::String> runXdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (command))
+        return std::nullopt;
+    const auto output = xdotool.readAllProcessOutput();
+    if (! xdotool.waitForProcessToFinish (toolBoundMs) || xdotool.getExitCode() != 0)
+        return std::nullopt;
+    return output;
+}
+} // namespace
+
+bool clickInWindow (unsigned long window, juce::Point<int> point)
+{
+    return runXdotool ({ "mousemove", "--sync", "--window", juce::String (static_cast<juce::int64> (window)),
+                         juce::String (point.x), juce::String (point.y), "click", "1" })
+        .has_value();
+}
+
+std::optional<unsigned long> findWindowByTitle (const juce::String& title, int boundMs)
+{
+    // xdotool matches a regular expression: the title's own dots and brackets are escaped.
+    juce::String pattern;
+    for (const auto character : title)
+        pattern << (juce::String (".^$*+?()[]{}|\\").containsChar (character) ? "\\" : "")
+                << juce::String::charToString (character);
+
+    std::optional<unsigned long> found;
+    pumpUntil (
+        [&]
+        {
+            const auto output = runXdotool ({ "search", "--onlyvisible", "--name", "^" + pattern + "$" });
+            if (output.has_value() && output->trim().isNotEmpty())
+                found = static_cast<unsigned long> (
+                    output->trim().upToFirstOccurrenceOf ("\n", false, false).getLargeIntValue());
+            return found.has_value();
+        },
+        boundMs);
+    return found;
 }
 
 EditorOnScreen::EditorOnScreen (juce::AudioProcessor& instance, juce::Point<int> topLeft)

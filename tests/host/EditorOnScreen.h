@@ -67,6 +67,14 @@ private:
     std::unique_ptr<quell::host::EditorWindow> window;
 };
 
+// A left click at a point of an X window (its own coordinates), as the X server delivers
+// a person's click (xdotool); false when xdotool failed.
+bool clickInWindow (unsigned long window, juce::Point<int> point);
+
+// The X id of the visible top-level window whose title is exactly title, looked up with
+// xdotool while the message loop runs; nullopt when none shows within boundMs.
+std::optional<unsigned long> findWindowByTitle (const juce::String& title, int boundMs = windowBoundMs);
+
 // Saves the image as <shots folder>/<test suite>.<test>/<name>.png for a person to look
 // at, and returns the file. The folder is named by the build (QUELL_EDITOR_SHOTS_DIR).
 juce::File saveShot (const juce::Image& image, const juce::String& name);

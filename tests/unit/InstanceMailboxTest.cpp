@@ -17,6 +17,7 @@
 #include "device/InstanceMailbox.h"
 #include "device/PluginCommunication.h"
 #include "device/TCPIP.h"
+#include "dialogs/DeviceChoice.h"
 
 namespace
 {
@@ -292,14 +293,16 @@ TEST_P (OfferTest, SlaveTakesTheRightAddress)
 
     auto& slave = Add();
 
-    // Stands in for the device-choice window: applies the user's choice, then closes.
+    // Stands in for the device-choice alert: the user's choice is answered as the alert
+    // answers it; no choice closes the question without one.
     const auto user = [&]
     {
-        if (slave.data.deviceDialogOpen.load())
-        {
-            slave.data.SetIP (c.userChoice);
-            slave.data.deviceDialogOpen = false;
-        }
+        if (! slave.data.deviceDialogOpen.load())
+            return;
+        if (c.userChoice.empty())
+            DeviceChoice::LeaveUnconnected (slave.data);
+        else
+            DeviceChoice::Connect (slave.data, slave.tcpip, c.userChoice);
     };
 
     ASSERT_TRUE (Pump (
@@ -352,9 +355,22 @@ INSTANTIATE_TEST_SUITE_P (
                     "10.0.0.1",
                     "10.0.0.2",
                     "10.0.0.2",
+                    true,
+                    true,
+                    false },
+        // A question closed without a choice leaves the slave unconnected, and the master
+        // records no address for it.
+        OfferCase { "UserClosesTheChoiceUnanswered",
+                    { "10.0.0.1", "10.0.0.2", "10.0.0.3" },
+                    { "10.0.0.2", "10.0.0.3" },
+                    "",
+                    "",
+                    "",
                     false,
                     true,
                     false },
+        OfferCase {
+            "UserClosesTheOccupiedQuestionUnanswered", { "10.0.0.1", "10.0.0.2" }, {}, "", "", "", false, false, true },
         OfferCase { "NoScanYetOffersNothing", {}, {}, "", "", "", false, false, false },
         OfferCase { "NothingFreeOneFound", { "10.0.0.1" }, {}, "", "", "10.0.0.1", true, false, false },
         OfferCase {
