@@ -5,6 +5,7 @@
 #include "core/WriteLog.h"
 #include "dialogs/AboutUs.h"
 #include "dialogs/InstanceWindows.h"
+#include "dialogs/ManualUpdateCheck.h"
 #include "dialogs/Settings_Document.h"
 #include "platform/WebPages.h"
 
@@ -140,7 +141,15 @@ void MousePopUpMenue::ChangeDevice (int position)
 void MousePopUpMenue::SearchForUpdate()
 {
     if (onSearchForUpdate)
+    {
         onSearchForUpdate();
+        return;
+    }
+
+    // The request runs beside the message thread; a second choice while one runs does nothing.
+    if (updateCheck == nullptr)
+        updateCheck = std::make_unique<ManualUpdateCheck> (globalData, globalSettings);
+    updateCheck->Start();
 }
 
 namespace

@@ -3,12 +3,14 @@
 #include <JuceHeader.h>
 
 #include <functional>
+#include <memory>
 
 #include "dialogs/MenuChoices.h"
 
 class GlobalData;
 class GlobalSettings;
 class InstanceWindows;
+class ManualUpdateCheck;
 
 // The editor's right-click menu. The editor registers it as a mouse listener of itself
 // and of every child, and deletes it before anything else it owns. The menu is shown
@@ -25,7 +27,8 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
 
-    // Carries out "Search for update"; set by whoever owns the update check.
+    // Replaces what "Search for update" does; tests use it. Without it the menu runs its
+    // own manual check.
     std::function<void()> onSearchForUpdate;
 
     // The menu for the state now; what a right click shows.
@@ -59,6 +62,8 @@ private:
     const GlobalSettings* globalSettings;
     InstanceWindows* windows;
     MenuChoices::ListedAddresses menuDeviceIps;
+    // Made at the first "Search for update"; its answer is dropped if the menu goes first.
+    std::unique_ptr<ManualUpdateCheck> updateCheck;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MousePopUpMenue)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MousePopUpMenue)

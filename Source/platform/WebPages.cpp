@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#if JUCE_LINUX || JUCE_BSD
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace WebPages
 {
 namespace
@@ -13,8 +18,7 @@ Opener& CurrentOpener()
     return opener;
 }
 
-// The framework hands the address to "/bin/sh -c" inside double quotes on Linux, where "$"
-// and "`" would still start a command: those never pass either.
+// Quotes, "$" and "`" never pass either, should an address ever reach a shell.
 bool HasUnsafeCharacter (const juce::String& address)
 {
     for (auto c : address)
@@ -22,6 +26,34 @@ bool HasUnsafeCharacter (const juce::String& address)
             c == '$' || c == '`')
             return true;
     return false;
+}
+
+// The framework's launch goes through "/bin/sh -c" on Linux; this starts the desktop's
+// opener directly with the address as its one argument. The opener is a grandchild, so
+// nothing is left for this process to reap.
+void LaunchBrowser (const juce::String& address)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const std::string text = address.toStdString();
+    char program[] = "xdg-open";
+    char* const arguments[] = { program, const_cast<char*> (text.c_str()), nullptr };
+
+    // Only async-signal-safe calls after the fork: other threads may hold locks.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (fork() == 0)
+        {
+            execvp (program, arguments);
+            _exit (127);
+        }
+        _exit (0);
+    }
+    if (child > 0)
+        waitpid (child, nullptr, 0);
+#else
+    juce::URL (address).launchInDefaultBrowser();
+#endif
 }
 } // namespace
 
@@ -59,7 +91,7 @@ bool Open (const juce::String& address)
     if (opener)
         opener (address);
     else
-        juce::URL (address).launchInDefaultBrowser();
+        LaunchBrowser (address);
     return true;
 }
 

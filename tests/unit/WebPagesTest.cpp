@@ -41,5 +41,7 @@ INSTANTIATE_TEST_SUITE_P (
                        AddressCase { "https://good.invalid\\@evil.invalid", false },
                        AddressCase { "http://good.invalid/$(touch${IFS}x)", false },
                        AddressCase { "http://good.invalid/`id`", false },
-                       AddressCase { "HTTP://upper.invalid/", false }, AddressCase { "", false }));
+                       AddressCase { "HTTP://upper.invalid/", false }, AddressCase { "", false }),
+    [] (const ::testing::TestParamInfo<AddressCase>& info)
+    { return (info.param.safe ? "Opened" : "Refused") + std::to_string (info.index); });
 } // namespace
