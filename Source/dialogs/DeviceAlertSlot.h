@@ -11,9 +11,9 @@
 // one before, also when that one is still open or another editor opened it.
 //
 // Alerts are shown without a modal loop: modal to the module's windows, answered through
-// a callback. An alert whose answer can no longer come (replaced, its editor closed, the
-// framework shutting down) is dismissed instead, so nobody waits for it forever; a late
-// callback from the framework for an alert that has gone does nothing.
+// a callback. An alert whose answer can no longer come (replaced, or its editor closed)
+// is dismissed instead, so nobody waits for it forever; a late callback from the
+// framework for an alert that has gone does nothing.
 //
 // Message thread only. The slot is deleted with the framework's other singletons at
 // shutdown, while the message thread still runs, so a window never outlives it.

@@ -88,7 +88,7 @@ void MyAlertWindow::closeButtonPressed()
     // Closing without an answer ends the search as "Cancel" does: nothing may keep
     // waiting for a window that has gone.
     Answer (false);
-    DeleteSelf (83, 85);
+    DeleteSelf (__LINE__);
 }
 
 void MyAlertWindow::buttonClicked (juce::Button* button)
@@ -96,19 +96,19 @@ void MyAlertWindow::buttonClicked (juce::Button* button)
     if (button == okButton.get())
     {
         Answer (true);
-        DeleteSelf (60, 62);
+        DeleteSelf (__LINE__);
     }
     else if (button == cancelButton.get())
     {
         Answer (false);
-        DeleteSelf (71, 73);
+        DeleteSelf (__LINE__);
     }
 }
 
 void MyAlertWindow::timerCallback()
 {
     if (gate->IsClosed())
-        DeleteSelf (__LINE__, __LINE__);
+        DeleteSelf (__LINE__);
 }
 
 void MyAlertWindow::Answer (bool connect)
@@ -125,12 +125,12 @@ void MyAlertWindow::Answer (bool connect)
         DeviceChoice::LeaveUnconnected (*globalData);
 }
 
-void MyAlertWindow::DeleteSelf (int firstLine, int secondLine)
+void MyAlertWindow::DeleteSelf (int line)
 {
     const auto name = productName;
-    Log (name, "Delete my altert window", firstLine);
+    Log (name, "Delete my altert window", line);
     delete this;
-    Log (name, "Delte my alert window done", secondLine);
+    Log (name, "Delte my alert window done", line);
 }
 
 void MyAlertWindow::Log (const std::string& module, const juce::String& text, int line)

@@ -51,7 +51,8 @@ private:
     void timerCallback() override;
     // Runs the answer unless the instance has gone.
     void Answer (bool connect);
-    void DeleteSelf (int firstLine, int secondLine);
+    // Logs the close (at the caller's line) around the deletion.
+    void DeleteSelf (int line);
     // Needs nothing of the window: the second line of a close is written after it has gone.
     static void Log (const std::string& module, const juce::String& text, int line);
 
