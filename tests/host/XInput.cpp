@@ -52,9 +52,7 @@ juce::StringArray moveTo (EditorOnScreen& editor, juce::Point<int> point)
 
 bool clickAt (EditorOnScreen& editor, juce::Point<int> point)
 {
-    auto command = moveTo (editor, point);
-    command.addArray ({ "click", "1" });
-    return run (command);
+    return clickInWindow (editor.getWindow().nativeWindow(), point);
 }
 
 bool dragFrom (EditorOnScreen& editor, juce::Point<int> from, juce::Point<int> to)
