@@ -110,8 +110,14 @@ void NameLabel::mouseDown_isFile_Callback::operator() (int result) const
 
 void NameLabel::timerCallback()
 {
+    // A waiting editor is for the entry it was asked for, not for a row the label shows since.
     if (editorWaitTicks > 0)
-        OpenEditor();
+    {
+        if (path == editorEntry)
+            OpenEditor();
+        else
+            editorWaitTicks = 0;
+    }
 
     if (state->TakeRename (column, row))
         OpenEditor();
@@ -147,7 +153,10 @@ void NameLabel::OpenEditor()
     }
 
     if (editorWaitTicks++ == 0)
+    {
+        editorEntry = path;
         peer->grabFocus();
+    }
 }
 
 void NameLabel::fileMenuAction (int itemId, const juce::File& menuFile)

@@ -191,6 +191,7 @@ private:
     std::atomic<bool> fileMenuAnswered { false };
     juce::File menuEntry;
     int editorWaitTicks = 0;
+    juce::File editorEntry;
     bool isFolder = false;
     TableDemoComponent& owner;
     int row = -1;
