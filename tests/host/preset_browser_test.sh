@@ -150,6 +150,11 @@ outline=808080
 stripe=2c383e
 editing=42a2c8
 
+# The colour of a pixel of the window now.
+pixel() {
+    host_do "pixel $1 $2" "^pixel $1,$2 of window 0 is #"
+    grep -E "^pixel $1,$2 of window 0 is #" "$work/out" | tail -n 1 | sed 's/.*#//'
+}
 wait_pixel() { host_do "wait-pixel $1 $2 $3" "^window 0 shows #$3 at $1,$2 after"; }
 # The row is shown selected.
 wait_selected() { wait_pixel $(icon_point "$1" "$2") $selected; }
@@ -237,10 +242,26 @@ step "the editor on the front panel, then the preset page by its button"
 host_do "open-editor" "^editor 0 open: window [0-9]+ at 0,0 size 880x240$"
 host_do "window-id" "^window 0: [0-9]+$"
 window=$(grep -E "^window 0: " "$work/out" | awk '{print $3}')
-# The light meter face shows once the device has answered.
+# The editor starts over on its first page once its skin is loaded, which a slow
+# (sanitizer) build does well after the front panel first shows: the page is chosen after
+# that. The light meter face shows once the device has answered; "Presets" is clicked
+# again for as long as the front panel stays (its buttons may be laid out a while later).
+for _ in $(seq 2400); do
+    cat "$settings/../"*.txt 2>/dev/null | grep -q ":::Async images Thread ended:::" && break
+    sleep 0.05
+done
+cat "$settings/../"*.txt 2>/dev/null | grep -q ":::Async images Thread ended:::" || fail "the editor never loaded its skin"
 wait_pixel 440 60 cfd2d6
-click 844 15
-wait_column 0
+page_shown=""
+for _ in $(seq 20); do
+    [ "$(pixel 440 60)" = cfd2d6 ] && click 844 15
+    for _ in $(seq 100); do
+        [ "$(pixel "$(table_x 0)" 150)" = $outline ] && page_shown=yes && break
+        sleep 0.05
+    done
+    [ -n "$page_shown" ] && break
+done
+[ -n "$page_shown" ] || fail "the preset page never showed"
 
 step "three levels of folders, each opening in the next column"
 left_click_row 0 0 # Alpha

@@ -23,6 +23,7 @@ struct ScriptCommand
         setParameter,    // set-parameter P V [I]: set parameter P (from 0) to V (0..1)
         parameter,       // parameter P [I]: print parameter P's value as the host sees it
         waitParameter,   // wait-parameter P V [I]: until parameter P is V (0..1)
+        pixel,           // pixel X Y [I]: print the colour of the window's pixel (X, Y)
         waitPixel,       // wait-pixel X Y RRGGBB [I]: until the window's pixel (X, Y) has that colour
         shotWindow,      // shot-window NAME XID: save any shown X window's pixels as NAME.png
         windowId,        // window-id [I]: print the window's X id

@@ -127,6 +127,9 @@ ScriptRunner::Outcome ScriptRunner::run (const ScriptCommand& command)
                                     }));
         }
 
+        case Kind::pixel:
+            return result (printPixel (command));
+
         case Kind::shotWindow:
             return result (saveShot (command.name, command.window));
 
@@ -258,6 +261,28 @@ bool ScriptRunner::saveShot (const juce::String& name, unsigned long window)
     out << "shot " << name << ": " << file.getFullPathName() << " " << sizeText (*image)
         << (flat ? " one colour #" + colour.toDisplayString (false) : juce::String (" varied")) << std::endl;
     shots[name] = *image;
+    return true;
+}
+
+bool ScriptRunner::printPixel (const ScriptCommand& command)
+{
+    auto* window = openWindow (command.instance);
+
+    if (window == nullptr)
+        return false;
+
+    juce::String error;
+    const auto image = pixels.capture (window->nativeWindow(), error);
+
+    if (! image.has_value())
+        return complain ("pixel: " + error);
+
+    if (! image->getBounds().contains (command.x, command.y))
+        return complain ("pixel: " + juce::String (command.x) + "," + juce::String (command.y) +
+                         " lies outside the window (" + sizeText (*image) + ")");
+
+    out << "pixel " << command.x << "," << command.y << " of window " << command.instance << " is #"
+        << colourText (image->getPixelAt (command.x, command.y).getARGB() & 0xffffffu) << std::endl;
     return true;
 }
 

@@ -61,6 +61,7 @@ private:
     void closeEditor (int index);
     bool takeShot (const ScriptCommand& command);
     bool saveShot (const juce::String& name, unsigned long window);
+    bool printPixel (const ScriptCommand& command);
     bool waitFor (int index, const juce::String& what, const std::function<bool (const juce::Image&)>& condition);
     bool setParameter (const ScriptCommand& command);
     bool printParameter (const ScriptCommand& command);
