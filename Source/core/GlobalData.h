@@ -96,7 +96,9 @@ public:
     Flag highGain{false};
     std::array<std::atomic<float>, knobValueCount> knobValue{};
     std::array<Flag, knobChangedCount> knobChanged{};
-    Flag updateCheckRunning{false};
+    // Update checks under way (automatic and manual): each counts itself in and out, so
+    // one that ends never clears the mark of another that still runs.
+    std::atomic<int> updateCheckRunning{0};
     Flag knobSendBusy{false};
     std::atomic<int> imageButtonState{0};
     Flag imageButtonChanged{false};

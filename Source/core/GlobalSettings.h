@@ -13,6 +13,8 @@ public:
     // is also available as a constant.
     static constexpr const char* makerNameText = "Harvelt Audio Werkhaus";
     static constexpr int smallTableSize = 20;
+    // The maker's web host: the update server and the download pages live there.
+    static constexpr const char* makerHostText = "www.harveltaudiowerkhaus.com";
 
     GlobalSettings();
 

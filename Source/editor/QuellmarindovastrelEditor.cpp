@@ -130,6 +130,8 @@ QuellmarindovastrelEditor::~QuellmarindovastrelEditor()
     // after the picture it is decoding, and its hand-overs that are still queued find
     // this editor gone and do nothing.
     imageLoaderThread.Join();
+    if (callHome != nullptr)
+        callHome->Stop(); // a server that keeps silent must not hold the window open
     callHomeThread.Join();
 
     removeMouseListener (popupMenu.get());

@@ -104,4 +104,34 @@ bool RenameReplacing (const juce::File& from, const juce::File& to, juce::String
     return false;
 #endif
 }
+
+bool WriteReplacing (const juce::File& target, const void* data, size_t size, juce::String& whyNot)
+{
+    if (target.isDirectory())
+    {
+        whyNot = "the path names a folder: " + target.getFullPathName();
+        return false;
+    }
+
+    // Deletes the written copy on every way out that does not rename it.
+    const juce::TemporaryFile aside (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (aside.getFile());
+        if (! out.openedOk())
+        {
+            whyNot = "cannot create " + aside.getFile().getFullPathName() + ": " + out.getStatus().getErrorMessage();
+            return false;
+        }
+
+        out.write (data, size);
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            whyNot = "cannot write " + aside.getFile().getFullPathName() + ": " + out.getStatus().getErrorMessage();
+            return false;
+        }
+    }
+
+    return RenameReplacing (aside.getFile(), target, whyNot);
+}
 } // namespace FileMoves

@@ -12,4 +12,8 @@ bool RenameWithoutReplacing (const juce::File& from, const juce::File& to, juce:
 
 // Puts the file at from in the place of a file at the target.
 bool RenameReplacing (const juce::File& from, const juce::File& to, juce::String& whyNot);
+
+// Writes the bytes beside the target and renames them into its place, so a reader (or a
+// crash halfway) never meets a half-written file.
+bool WriteReplacing (const juce::File& target, const void* data, size_t size, juce::String& whyNot);
 } // namespace FileMoves

@@ -40,7 +40,7 @@ bool IsSafeAddress (const juce::String& address)
         return false;
 
     // A second "//" in the path is how a link is made to look like another host.
-    return ! rest.fromFirstOccurrenceOf ("/", false, false).contains ("//");
+    return ! rest.fromFirstOccurrenceOf ("/", true, false).contains ("//");
 }
 
 bool Open (const juce::String& address)

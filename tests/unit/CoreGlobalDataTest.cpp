@@ -38,7 +38,7 @@ TEST_F (CoreGlobalData, NewRecordHoldsItsStartValues)
         &data.severalDevicesAlertRequest, &data.otherDeviceAlertRequest, &data.chooseDeviceAlertRequest,
         &data.devicesOccupiedAlertRequest, &data.deviceDialogOpen, &data.checkerCreated, &data.pleaseExit,
         &data.isMaster,           &data.deviceConnected,    &data.autoGainChanged,    &data.autoGain,
-        &data.highGainChanged,    &data.highGain,           &data.updateCheckRunning, &data.knobSendBusy,
+        &data.highGainChanged,    &data.highGain,           &data.knobSendBusy,
         &data.imageButtonChanged, &data.deviceInfoRefreshRequest, &data.knobResolutionChanged, &data.modeChanged,
         &data.broadcastRunning,   &data.slaveSearchRequest, &data.brightnessChanged,  &data.fpsChanged,
         &data.deviceViewRefreshRequest, &data.balanceChanged, &data.pageChangeRequest, &data.presetImportRequest,
@@ -50,7 +50,7 @@ TEST_F (CoreGlobalData, NewRecordHoldsItsStartValues)
     const std::atomic<int>* zeros[] = { &data.deviceMode, &data.deviceFinderBusy, &data.broadcastDeviceCount,
                                         &data.foundDeviceCount, &data.instanceCount, &data.freeDeviceCount,
                                         &data.instanceNumber, &data.devicePort, &data.imageButtonState,
-                                        &data.discoveredCount };
+                                        &data.discoveredCount, &data.updateCheckRunning };
     for (size_t i = 0; i < std::size (zeros); ++i)
         EXPECT_EQ (zeros[i]->load(), 0) << "number " << i;
 

@@ -2,12 +2,11 @@
 // prints every request and discovery datagram they get, and turns controls on their
 // panels at the given times.
 
+#include "CommandLine.h"
 #include "DeviceEmulator.h"
 #include "NetworkGuard.h"
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -17,10 +16,6 @@
 
 namespace
 {
-std::atomic<bool> stopSignalled { false };
-
-void OnStopSignal (int) { stopSignalled = true; }
-
 void PrintUsage()
 {
     std::cerr << "usage: quell-device-emulator --device ADDRESS,SERIAL[,NAME] [--device ...]\n"
@@ -49,20 +44,6 @@ struct Options
     int seconds = 0;
     std::vector<PanelChange> panelChanges;
 };
-
-bool ReadInt (const std::string& text, int& value)
-{
-    try
-    {
-        std::size_t used = 0;
-        value = std::stoi (text, &used);
-        return used == text.size() && value >= 0;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-}
 
 bool ReadSignedInt (const std::string& text, int& value)
 {
@@ -139,17 +120,17 @@ bool ReadOptions (int argc, char** argv, Options& options)
             deviceTexts.push_back (value);
         else if (option == "--state-port")
         {
-            if (! ReadInt (value, statePort) || statePort == 0 || statePort > 65535)
+            if (! emulator::ReadCount (value, statePort) || statePort == 0 || statePort > 65535)
                 return false;
         }
         else if (option == "--interval")
         {
-            if (! ReadInt (value, interval))
+            if (! emulator::ReadCount (value, interval))
                 return false;
         }
         else if (option == "--seconds")
         {
-            if (! ReadInt (value, options.seconds))
+            if (! emulator::ReadCount (value, options.seconds))
                 return false;
         }
         else if (option == "--panel-change")
@@ -215,13 +196,7 @@ int main (int argc, char** argv)
     // The devices answer discovery greetings and send state messages.
     NetworkGuard::ExitUnlessPrivate (argv[0]);
 
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnStopSignal;
-    sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    emulator::CatchStopSignals();
 
     std::vector<std::unique_ptr<emulator::DeviceEmulator>> devices;
     std::vector<TrafficPrinter> printers;
@@ -265,7 +240,7 @@ int main (int argc, char** argv)
             }
         }
     };
-    while (! stopSignalled && ! timeUp())
+    while (! emulator::StopSignalled() && ! timeUp())
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         for (auto& printer : printers)

@@ -104,6 +104,18 @@ check() {
     fi
 }
 
+# check_request_pair WHAT FILE CONTROL VALUE: a "/knob?" request holding the pair.
+check_request_pair() {
+    local what=$1 file=$2 control=$3 value=$4
+    local pattern="${address//./\\.} <- GET /knob\\?(-?[0-9]+/-?[0-9]+/)*$control/$value[ /]"
+    if grep -qE -- "$pattern" "$out/$file"; then
+        echo "  ok       $what"
+    else
+        echo "  MISSING  $what (no request with the pair $control/$value in the $file output)"
+        failures=$((failures + 1))
+    fi
+}
+
 echo
 echo "Summary:"
 check "the plug-in read the device's serial (/dinfo)" device.txt "$address <- GET /dinfo "
@@ -111,7 +123,8 @@ check "the plug-in read the device's state port (/info)" device.txt "$address <-
 check "the panel turned control 2" device.txt "$address panel: control 2 turned to 10"
 check "the host heard the panel change as \"Input L\" = 0.75" host.txt "Plug-in reports parameter 0 \"Input L\" = 0.75"
 check "the host set \"Output L\" to 0.75" host.txt "Host sets parameter 3 \"Output L\" to 0.75"
-check "the device received it as +10 dB on control 3" device.txt "$address <- GET /knob?3/10 "
+# With the editor open, another control may share the request: any pair of it counts.
+check_request_pair "the device received it as +10 dB on control 3" device.txt 3 10
 if [ -n "$editor_shots" ]; then
     for shot in editor-connecting editor-connected; do
         check "the host saved the editor's picture $shot.png" host.txt "Editor shot: $editor_shots/$shot.png"

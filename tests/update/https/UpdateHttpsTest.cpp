@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "dialogs/CallHome.h"
+#include "dialogs/UpdateRequest.h"
+#include "platform/WebPages.h"
+#include "unit/MessagePump.h"
+#include "unit/PresetTestSupport.h"
+#include "unit/TempFolders.h"
+
+// Started by https_check.sh, which serves the update reply over TLS on two ports and
+// trusts only the certificate of the first.
+namespace
+{
+const std::string body = R"("version":"2_4_0","update":true,"download":"/downloads/quellmarindovastrel-2_4_0.zip")";
+
+juce::String Server (const char* portVariable)
+{
+    const char* port = std::getenv (portVariable);
+    return port == nullptr ? juce::String() : "https://localhost:" + juce::String (port);
+}
+
+juce::AlertWindow* TopAlert()
+{
+    auto* manager = juce::ModalComponentManager::getInstance();
+    return manager->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (manager->getModalComponent (0))
+                                                : nullptr;
+}
+
+class UpdateHttps : public TempFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        trusted = Server ("QUELL_HTTPS_TRUSTED_PORT");
+        untrusted = Server ("QUELL_HTTPS_UNTRUSTED_PORT");
+        if (trusted.isEmpty() || untrusted.isEmpty())
+            GTEST_SKIP() << "run by https_check.sh, which starts the TLS servers";
+
+        PresetTestSupport::IgnoreXErrors();
+        WebPages::SetOpenerForTests ([this] (const juce::String& address) { opened.add (address); });
+        data.SetSerial ("ABC1234567");
+    }
+
+    void TearDown() override
+    {
+        WebPages::SetOpenerForTests (nullptr);
+        TempFoldersTest::TearDown();
+    }
+
+    TempFolders folders;
+    GlobalSettings settings;
+    GlobalData data { settings };
+    juce::String trusted, untrusted;
+    juce::StringArray opened;
+};
+
+TEST_F (UpdateHttps, AServerOfATrustedAuthorityIsAnswered)
+{
+    UpdateRequest request;
+    EXPECT_EQ (request.Fetch (trusted + "/Plugin/Windows/1234567/2_3_10", UpdateRequest::Method::get), body);
+
+    CallHome (&data, &settings, trusted).calling();
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([] { return TopAlert() != nullptr; }, 120000));
+    EXPECT_EQ (TopAlert()->getName(), "Plug-in update available");
+    TopAlert()->exitModalState (1);
+    PresetTestSupport::PumpPostedMessages();
+    EXPECT_EQ (opened,
+               juce::StringArray ("https://www.harveltaudiowerkhaus.com/downloads/quellmarindovastrel-2_4_0.zip"));
+}
+
+TEST_F (UpdateHttps, ACertificateNobodyTrustsGivesNoStreamAndNoMessage)
+{
+    UpdateRequest request;
+    EXPECT_FALSE (request.Fetch (untrusted + "/Plugin/Windows/1234567/2_3_10", UpdateRequest::Method::get));
+
+    CallHome (&data, &settings, untrusted).calling();
+    MessagePump::PumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (TopAlert(), nullptr);
+    EXPECT_TRUE (opened.isEmpty());
+}
+} // namespace
