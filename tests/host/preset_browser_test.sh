@@ -355,10 +355,9 @@ key Escape
 key Return
 host_do "shot escaped" "^shot escaped: "
 
-step "rename a folder by its menu"
-right_click_row 0 1 # Beta
-wait_menu
-choose_item 1 # Rename
+step "rename a folder by editing its name"
+# Column 0 stands in the first place: Alpha, Beta, Root Preset.fxb.
+double_click $(name_point 0 1) # Beta
 wait_editing 0 1
 key ctrl+a
 type_text "Gamma"
@@ -366,14 +365,20 @@ key Return
 sed -i 's|^Beta/|Gamma/|' "$expected_tree"
 expect_tree "folder renamed"
 
-step "a new folder from the empty area's menu, named at once"
+step "a new folder from the empty area's menu, then named by editing"
+wait_odd_row 0 1
 right_click_empty 0 # the presets root
 wait_menu
 choose_item 4 # New folder
-# Rows: Alpha, Gamma, the new folder, Root Preset.fxb.
-wait_editing 0 2
 expect_add "untitled folder/"
 expect_tree "new folder"
+# The new folder's row (Alpha, Gamma, the new folder, Root Preset.fxb) is shown ready for
+# its name; a click on Alpha ends that, whatever it held, and opens Alpha beside it.
+wait_odd_row 0 3
+left_click_row 0 0
+wait_selected 0 0
+double_click $(name_point 0 2)
+wait_editing 0 2
 key ctrl+a
 type_text "Fresh"
 key Return
