@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int folderCount = 100;
 constexpr int presetsPerFolder = 100;
 constexpr int flatPresets = 10000;
-constexpr double showTargetMs = 500.0;
+constexpr double showTargetMs = 200.0;
 constexpr double sliceTargetMs = 50.0;
 constexpr int boundMs = 30000;
 

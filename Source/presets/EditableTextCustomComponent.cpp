@@ -5,6 +5,8 @@
 namespace
 {
 constexpr int labelPeriodMs = 40;
+// How long an editor asked for by a menu waits for the window to have the keyboard focus.
+constexpr int focusWaitTicks = 25;
 
 using NameLabel = TableDemoComponent::EditableTextCustomComponent;
 } // namespace
@@ -108,8 +110,17 @@ void NameLabel::mouseDown_isFile_Callback::operator() (int result) const
 
 void NameLabel::timerCallback()
 {
+    // A waiting editor is for the entry it was asked for, not for a row the label shows since.
+    if (editorWaitTicks > 0)
+    {
+        if (path == editorEntry)
+            OpenEditor();
+        else
+            editorWaitTicks = 0;
+    }
+
     if (state->TakeRename (column, row))
-        showEditor();
+        OpenEditor();
 
     if (folderMenuAnswered.exchange (false))
         folderMenuAction (folderMenuResult.load(), menuEntry);
@@ -121,7 +132,31 @@ void NameLabel::timerCallback()
 void NameLabel::RenameIfShowing (const juce::File& entry)
 {
     if (path == entry)
+        OpenEditor();
+}
+
+void NameLabel::OpenEditor()
+{
+    // A pop-up menu takes the keyboard focus from the window while it is open. When the
+    // window gets it back it gives it to what had it before, which would close an editor
+    // opened in the meantime and lose the name being typed: the editor waits until the
+    // window has the focus again (asking for it once), or a while at most.
+    auto* peer = getPeer();
+    const bool windowFocused =
+        peer == nullptr || (peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() != nullptr);
+
+    if (windowFocused || editorWaitTicks >= focusWaitTicks)
+    {
+        editorWaitTicks = 0;
         showEditor();
+        return;
+    }
+
+    if (editorWaitTicks++ == 0)
+    {
+        editorEntry = path;
+        peer->grabFocus();
+    }
 }
 
 void NameLabel::fileMenuAction (int itemId, const juce::File& menuFile)

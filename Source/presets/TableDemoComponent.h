@@ -180,6 +180,8 @@ private:
     void ShowMenu();
     // Opens the name for editing when the label still shows the entry the menu was for.
     void RenameIfShowing (const juce::File& entry);
+    // Opens the name for editing, once the window has the keyboard focus.
+    void OpenEditor();
 
     int column;
     PresetPageState* state;
@@ -188,6 +190,8 @@ private:
     std::atomic<int> fileMenuResult { 0 };
     std::atomic<bool> fileMenuAnswered { false };
     juce::File menuEntry;
+    int editorWaitTicks = 0;
+    juce::File editorEntry;
     bool isFolder = false;
     TableDemoComponent& owner;
     int row = -1;

@@ -20,6 +20,9 @@ TEST (HostScript, ReadsEveryCommandWithItsArguments)
         int instance, count, width, height;
         float value;
         const char* name;
+        int x = 0, y = 0;
+        juce::uint32 colour = 0;
+        unsigned long window = 0;
     };
 
     const Case cases[] = {
@@ -35,6 +38,11 @@ TEST (HostScript, ReadsEveryCommandWithItsArguments)
         { "wait-size 880 240", Kind::waitSize, 0, 0, 880, 240, 0.0f, "" },
         { "set-parameter 3 0.75 1", Kind::setParameter, 1, 3, 0, 0, 0.75f, "" },
         { "set-parameter 0 1", Kind::setParameter, 0, 0, 0, 0, 1.0f, "" },
+        { "parameter 5 1", Kind::parameter, 1, 5, 0, 0, 0.0f, "" },
+        { "wait-parameter 2 0.25", Kind::waitParameter, 0, 2, 0, 0, 0.25f, "" },
+        { "pixel 20 64", Kind::pixel, 0, 0, 0, 0, 0.0f, "", 20, 64 },
+        { "wait-pixel 20 64 ADD8e6 1", Kind::waitPixel, 1, 0, 0, 0, 0.0f, "", 20, 64, 0xadd8e6 },
+        { "shot-window menu 4194311", Kind::shotWindow, 0, 0, 0, 0, 0.0f, "menu", 0, 0, 0, 4194311 },
         { "window-id 1", Kind::windowId, 1, 0, 0, 0, 0.0f, "" },
         { "quit", Kind::quit, 0, 0, 0, 0, 0.0f, "" },
     };
@@ -53,6 +61,10 @@ TEST (HostScript, ReadsEveryCommandWithItsArguments)
         EXPECT_EQ (command->height, c.height);
         EXPECT_FLOAT_EQ (command->value, c.value);
         EXPECT_EQ (command->name, juce::String (c.name));
+        EXPECT_EQ (command->x, c.x);
+        EXPECT_EQ (command->y, c.y);
+        EXPECT_EQ (command->colour, c.colour);
+        EXPECT_EQ (command->window, c.window);
     }
 }
 
@@ -98,6 +110,19 @@ TEST (HostScript, RejectsWhatIsNotACommandSayingWhy)
         { "set-parameter 3 -0.5", "not a parameter value" },
         { "set-parameter 3 0.5.1", "not a parameter value" },
         { "set-parameter 3=0.5", "wrong number of arguments" },
+        { "parameter", "wrong number of arguments" },
+        { "wait-parameter 2", "wrong number of arguments" },
+        { "wait-parameter 2 2", "not a parameter value" },
+        { "pixel 20", "wrong number of arguments" },
+        { "wait-pixel 20 64", "wrong number of arguments" },
+        { "wait-pixel -1 64 ffffff", "not an x position" },
+        { "wait-pixel 20 64 fffff", "not a colour" },
+        { "wait-pixel 20 64 #fffff", "not a colour" },
+        { "wait-pixel 20 64 fffffg", "not a colour" },
+        { "shot-window menu", "wrong number of arguments" },
+        { "shot-window menu 0", "not an X window id" },
+        { "shot-window menu 0x40", "not an X window id" },
+        { "shot-window menu 4194311 1", "wrong number of arguments" },
         { "quit now", "wrong number of arguments" },
     };
 

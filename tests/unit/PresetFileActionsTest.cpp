@@ -126,7 +126,21 @@ TEST_F (PresetFileActionsTest, RenameOntoAnExistingNameIsRefusedAndReplacesNothi
 
 TEST_F (PresetFileActionsTest, RenameRefusesTypedNamesThatBreakTheRules)
 {
-    for (const char* name : { "", "..", "../Bass.fxb", "Drums/Kick.fxb", "..\\x", "a:b", ".hidden", "nul", "x. " })
+    const juce::String refused[] = { "",
+                                     "..",
+                                     "../Bass.fxb",
+                                     "Drums/Kick.fxb",
+                                     "..\\x",
+                                     "a:b",
+                                     ".hidden",
+                                     "nul",
+                                     "x. ",
+                                     "CON.fxb",
+                                     "com1",
+                                     "a\tb",
+                                     juce::String::repeatedString ("x", 256) };
+
+    for (const auto& name : refused)
     {
         const auto result = actions.Rename (At ("Bass.fxb"), name);
         EXPECT_TRUE (result.Is (Outcome::refused)) << name;

@@ -311,8 +311,13 @@ TEST_F (PresetPageActions, AnswersForAColumnThatWasBuiltAgainDoNothing)
     AnswerMenu (4); // the question of a folder paste
     ASSERT_EQ (desktop.questions.size(), 1u);
     const auto questionAnswer = desktop.questions.back().second;
+    ASSERT_TRUE (AndWaitForBuild ([this] { Press (*LabelFor (0, "Drums")); })); // Drums in column 1
+    RightClickEmptyArea (1);
+    AnswerMenu (4); // the question of a paste on the empty area
+    ASSERT_EQ (desktop.questions.size(), 2u);
+    const auto emptyAreaQuestionAnswer = desktop.questions.back().second;
 
-    // Column 0 is listed again: every label and the column itself are new.
+    // Column 0 is listed again: every label and the column itself are new, column 1 goes.
     ASSERT_TRUE (
         AndWaitForBuild ([this] { page->GetState().RequestRebuild (root.getFullPathName().toStdString(), -1); }));
 
@@ -320,6 +325,7 @@ TEST_F (PresetPageActions, AnswersForAColumnThatWasBuiltAgainDoNothing)
     folderAnswer (1);    // Rename
     emptyAreaAnswer (5); // New folder
     questionAnswer (1);  // Ok, replace
+    emptyAreaQuestionAnswer (1);
     RunTicks (4);
 
     EXPECT_EQ (DiskTree (root), PresetsWith ({ { "Drums/Bass.fxb", "older bass" } }));

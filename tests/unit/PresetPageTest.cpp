@@ -92,7 +92,11 @@ TEST_F (PresetPage, SaveAsksTheProcessorForAFileInTheCurrentFolder)
 
 TEST_F (PresetPage, ARefusedNameSavesNothingAndSaysWhy)
 {
-    for (const char* typed : { "", "../Escape", "Drums/Kick", ".fxb", "nul" })
+    const juce::String refused[] = {
+        "", "../Escape", "Drums/Kick", ".fxb", "nul", "CON.fxb", juce::String::repeatedString ("x", 300)
+    };
+
+    for (const auto& typed : refused)
     {
         page->GetNameEditor().setText (typed);
         page->GetSaveButton().triggerClick();
@@ -100,6 +104,8 @@ TEST_F (PresetPage, ARefusedNameSavesNothingAndSaysWhy)
         EXPECT_FALSE (data.presetSaveRequest.load()) << typed;
         EXPECT_TRUE (page->GetNotice().startsWith ("Not saved. ")) << typed << ": " << page->GetNotice();
     }
+
+    EXPECT_EQ (DiskTree (root), presets);
 
     page->GetNameEditor().setText ("Fine");
     page->GetSaveButton().triggerClick();

@@ -15,6 +15,8 @@ constexpr int mostInstances = 64;
 constexpr int longestWaitMs = 600000;
 constexpr int largestWindowSide = 100000;
 constexpr int mostParameters = 100000;
+// X window ids are 29-bit numbers.
+constexpr juce::int64 largestWindowId = 0x1fffffff;
 
 enum class Argument
 {
@@ -24,7 +26,11 @@ enum class Argument
     width,
     height,
     parameter,
-    value
+    value,
+    x,
+    y,
+    colour,
+    windowId
 };
 
 struct Syntax
@@ -84,6 +90,32 @@ const std::vector<Syntax>& syntaxes()
           { Argument::parameter, Argument::value },
           true,
           "set-parameter P V [I]   set parameter P (from 0) to V (0..1) as a host does" },
+        { "parameter",
+          Kind::parameter,
+          { Argument::parameter },
+          true,
+          "parameter P [I]         print parameter P's value (0..1) as the host sees it" },
+        { "wait-parameter",
+          Kind::waitParameter,
+          { Argument::parameter, Argument::value },
+          true,
+          "wait-parameter P V [I]  wait until parameter P is V (0..1, within 0.0005)" },
+        { "pixel",
+          Kind::pixel,
+          { Argument::x, Argument::y },
+          true,
+          "pixel X Y [I]           print the colour of the window's pixel at X, Y as #RRGGBB" },
+        { "wait-pixel",
+          Kind::waitPixel,
+          { Argument::x, Argument::y, Argument::colour },
+          true,
+          "wait-pixel X Y RRGGBB [I]\n                          wait until the window's pixel at X, Y has that "
+          "colour" },
+        { "shot-window",
+          Kind::shotWindow,
+          { Argument::name, Argument::windowId },
+          false,
+          "shot-window NAME XID    save the pixels of any shown X window (a menu, an alert) as NAME.png" },
         { "window-id", Kind::windowId, {}, true, "window-id [I]           print the window's X id (for xdotool)" },
         { "quit", Kind::quit, {}, false, "quit                    close every editor, release the instances and end" },
     };
@@ -154,6 +186,37 @@ bool takeArgument (Argument argument, const juce::String& text, ScriptCommand& c
 
         case Argument::parameter:
             return takeNumber (text, 0, mostParameters, "a parameter index", command.count, error);
+
+        case Argument::x:
+            return takeNumber (text, 0, largestWindowSide - 1, "an x position in pixels", command.x, error);
+
+        case Argument::y:
+            return takeNumber (text, 0, largestWindowSide - 1, "a y position in pixels", command.y, error);
+
+        case Argument::colour:
+            if (text.length() != 6 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+            {
+                error = "not a colour RRGGBB: \"" + text + "\"";
+                return false;
+            }
+
+            command.colour = static_cast<juce::uint32> (text.getHexValue32());
+            return true;
+
+        case Argument::windowId:
+        {
+            const auto id = text.getLargeIntValue();
+
+            if (text.isEmpty() || text.length() > 10 || ! text.containsOnly ("0123456789") || id < 1 ||
+                id > largestWindowId)
+            {
+                error = "not an X window id (a decimal number): \"" + text + "\"";
+                return false;
+            }
+
+            command.window = static_cast<unsigned long> (id);
+            return true;
+        }
 
         case Argument::name:
             if (! isShotName (text))

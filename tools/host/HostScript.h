@@ -21,14 +21,22 @@ struct ScriptCommand
         waitShotChanges, // wait-shot-changes NAME [I]: until the window differs from shot NAME
         waitSize,        // wait-size W H [I]: until the window is W x H
         setParameter,    // set-parameter P V [I]: set parameter P (from 0) to V (0..1)
+        parameter,       // parameter P [I]: print parameter P's value as the host sees it
+        waitParameter,   // wait-parameter P V [I]: until parameter P is V (0..1)
+        pixel,           // pixel X Y [I]: print the colour of the window's pixel (X, Y)
+        waitPixel,       // wait-pixel X Y RRGGBB [I]: until the window's pixel (X, Y) has that colour
+        shotWindow,      // shot-window NAME XID: save any shown X window's pixels as NAME.png
         windowId,        // window-id [I]: print the window's X id
         quit             // quit
     };
 
     Kind kind = Kind::quit;
     int instance = 0;
-    int count = 0; // instances, wait-ms; the parameter index of set-parameter
+    int count = 0; // instances, wait-ms; the parameter index of the parameter commands
     int width = 0, height = 0;
+    int x = 0, y = 0;         // wait-pixel
+    juce::uint32 colour = 0;  // wait-pixel: 0xRRGGBB
+    unsigned long window = 0; // shot-window: an X window id
     float value = 0.0f;
     juce::String name;
 };

@@ -2,6 +2,7 @@
 
 #include "MessageLoop.h"
 
+#include <cmath>
 #include <iomanip>
 
 namespace quell::host
@@ -10,6 +11,14 @@ namespace
 {
 // How often a wait looks at the window's pixels.
 constexpr int pixelPollMs = 50;
+
+// A parameter's value travels as a float through the plug-in's own steps.
+constexpr float parameterTolerance = 0.0005f;
+
+juce::String colourText (juce::uint32 rgb)
+{
+    return juce::String::toHexString (static_cast<int> (rgb)).paddedLeft ('0', 6);
+}
 
 juce::String sizeText (const juce::Image& image)
 {
@@ -99,6 +108,30 @@ ScriptRunner::Outcome ScriptRunner::run (const ScriptCommand& command)
 
         case Kind::setParameter:
             return result (setParameter (command));
+
+        case Kind::parameter:
+            return result (printParameter (command));
+
+        case Kind::waitParameter:
+            return result (waitParameter (command));
+
+        case Kind::waitPixel:
+        {
+            const auto x = command.x, y = command.y;
+            const auto wanted = command.colour;
+            return result (waitFor (command.instance,
+                                    "#" + colourText (wanted) + " at " + juce::String (x) + "," + juce::String (y),
+                                    [x, y, wanted] (const juce::Image& image) {
+                                        return image.getBounds().contains (x, y) &&
+                                               (image.getPixelAt (x, y).getARGB() & 0xffffffu) == wanted;
+                                    }));
+        }
+
+        case Kind::pixel:
+            return result (printPixel (command));
+
+        case Kind::shotWindow:
+            return result (saveShot (command.name, command.window));
 
         case Kind::windowId:
             if (auto* window = openWindow (command.instance))
@@ -207,26 +240,49 @@ void ScriptRunner::closeEditor (int index)
 bool ScriptRunner::takeShot (const ScriptCommand& command)
 {
     auto* window = openWindow (command.instance);
+    return window != nullptr && saveShot (command.name, window->nativeWindow());
+}
+
+bool ScriptRunner::saveShot (const juce::String& name, unsigned long window)
+{
+    juce::String error;
+    auto image = pixels.capture (window, error);
+
+    if (! image.has_value())
+        return complain ("shot " + name + ": " + error);
+
+    const auto file = settings.shotsFolder.getChildFile (name + ".png");
+
+    if (! writePng (*image, file, error))
+        return complain ("shot " + name + ": " + error);
+
+    juce::Colour colour;
+    const auto flat = isOneColour (*image, &colour);
+    out << "shot " << name << ": " << file.getFullPathName() << " " << sizeText (*image)
+        << (flat ? " one colour #" + colour.toDisplayString (false) : juce::String (" varied")) << std::endl;
+    shots[name] = *image;
+    return true;
+}
+
+bool ScriptRunner::printPixel (const ScriptCommand& command)
+{
+    auto* window = openWindow (command.instance);
 
     if (window == nullptr)
         return false;
 
     juce::String error;
-    auto image = pixels.capture (window->nativeWindow(), error);
+    const auto image = pixels.capture (window->nativeWindow(), error);
 
     if (! image.has_value())
-        return complain ("shot " + command.name + ": " + error);
+        return complain ("pixel: " + error);
 
-    const auto file = settings.shotsFolder.getChildFile (command.name + ".png");
+    if (! image->getBounds().contains (command.x, command.y))
+        return complain ("pixel: " + juce::String (command.x) + "," + juce::String (command.y) +
+                         " lies outside the window (" + sizeText (*image) + ")");
 
-    if (! writePng (*image, file, error))
-        return complain ("shot " + command.name + ": " + error);
-
-    juce::Colour colour;
-    const auto flat = isOneColour (*image, &colour);
-    out << "shot " << command.name << ": " << file.getFullPathName() << " " << sizeText (*image)
-        << (flat ? " one colour #" + colour.toDisplayString (false) : juce::String (" varied")) << std::endl;
-    shots[command.name] = *image;
+    out << "pixel " << command.x << "," << command.y << " of window " << command.instance << " is #"
+        << colourText (image->getPixelAt (command.x, command.y).getARGB() & 0xffffffu) << std::endl;
     return true;
 }
 
@@ -271,19 +327,72 @@ bool ScriptRunner::waitFor (int index, const juce::String& what,
 
 bool ScriptRunner::setParameter (const ScriptCommand& command)
 {
+    auto* parameter = parameterOf (command);
+
+    if (parameter == nullptr)
+        return false;
+
+    parameter->setValue (command.value);
+    out << "parameter " << command.count << " \"" << parameter->getName (64) << "\" of instance " << command.instance
+        << " set to " << command.value << std::endl;
+    return true;
+}
+
+juce::AudioProcessorParameter* ScriptRunner::parameterOf (const ScriptCommand& command)
+{
     auto* slot = slotWithInstance (command.instance);
 
     if (slot == nullptr)
-        return false;
+        return nullptr;
 
     const auto& parameters = slot->instance->getParameters();
 
     if (! juce::isPositiveAndBelow (command.count, parameters.size()))
-        return complain ("set-parameter: the plug-in has no parameter " + juce::String (command.count));
+    {
+        complain ("the plug-in has no parameter " + juce::String (command.count));
+        return nullptr;
+    }
 
-    parameters[command.count]->setValue (command.value);
-    out << "parameter " << command.count << " \"" << parameters[command.count]->getName (64) << "\" of instance "
-        << command.instance << " set to " << command.value << std::endl;
+    return parameters[command.count];
+}
+
+bool ScriptRunner::printParameter (const ScriptCommand& command)
+{
+    auto* parameter = parameterOf (command);
+
+    if (parameter == nullptr)
+        return false;
+
+    out << "parameter " << command.count << " \"" << parameter->getName (64) << "\" of instance " << command.instance
+        << " is " << juce::String (parameter->getValue(), 4) << std::endl;
+    return true;
+}
+
+bool ScriptRunner::waitParameter (const ScriptCommand& command)
+{
+    auto* parameter = parameterOf (command);
+
+    if (parameter == nullptr)
+        return false;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto reached = runMessageLoopUntil (
+        [&]
+        {
+            serviceWindows();
+            return std::abs (parameter->getValue() - command.value) <= parameterTolerance;
+        },
+        settings.waitBoundMs);
+
+    if (! reached)
+        return complain ("parameter " + juce::String (command.count) + " of instance " +
+                         juce::String (command.instance) + " did not become " + juce::String (command.value, 4) +
+                         " within " + juce::String (settings.waitBoundMs / 1000.0) + " s (it is " +
+                         juce::String (parameter->getValue(), 4) + ")");
+
+    out << "parameter " << command.count << " of instance " << command.instance << " is "
+        << juce::String (command.value, 4) << " after "
+        << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - start) << " ms" << std::endl;
     return true;
 }
 

@@ -60,8 +60,15 @@ private:
     bool openEditor (int index);
     void closeEditor (int index);
     bool takeShot (const ScriptCommand& command);
+    bool saveShot (const juce::String& name, unsigned long window);
+    bool printPixel (const ScriptCommand& command);
     bool waitFor (int index, const juce::String& what, const std::function<bool (const juce::Image&)>& condition);
     bool setParameter (const ScriptCommand& command);
+    bool printParameter (const ScriptCommand& command);
+    bool waitParameter (const ScriptCommand& command);
+
+    // The instance's parameter, or nullptr with the reason printed.
+    juce::AudioProcessorParameter* parameterOf (const ScriptCommand& command);
 
     // The slot's instance and open window, or nullptr with the reason printed.
     Slot* slotWithInstance (int index);
