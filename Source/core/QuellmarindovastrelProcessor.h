@@ -243,7 +243,10 @@ private:
     std::array<std::array<float, 5>, 24> appliedDeviceValues {};
     std::atomic<float> compNeedle1 { 0.0f }, compNeedle2 { 0.0f };
     float compNeedle1Passed = 0.0f, compNeedle2Passed = 0.0f;
-    std::atomic<int> lastMode { 0 };
+    // No mode seen yet: the device's first message always stores its mode, mode 0 (the
+    // first mode) included, so the editor shows the mode name from the start.
+    static constexpr int noModeSeen = -1;
+    std::atomic<int> lastMode { noModeSeen };
     float clipPassed = 0.0f;
     std::atomic<int> clipValue { 0 };
     std::atomic<bool> knobsCreated { false };

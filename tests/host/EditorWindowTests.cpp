@@ -197,11 +197,16 @@ TEST_P (EditorSizeTest, WindowTakesTheSizeOfTheSizeSetting)
             << "Size " << size.setting << ": the window is "
             << sizeText (editor.shownArea().value_or (juce::Rectangle<int>())) << ", not " << sizeText (wanted);
 
-        juce::String shotError;
-        const auto shot = editor.capture (shotError);
-        ASSERT_TRUE (shot.isValid()) << shotError;
-        EXPECT_EQ (shot.getBounds(), wanted);
-        saveShot (shot, juce::String ("size-") + size.label);
+        // The shot waits for the editor's first page once the skin is in (white, where the
+        // window is black while the skin loads), so a person can judge the layout at this size.
+        const auto shot = editor.waitForPicture (
+            [&] (const juce::Image& image) {
+                return image.getBounds() == wanted && ! isOneColour (image) &&
+                       image.getPixelAt (1, 1).getBrightness() > 0.9f;
+            });
+        ASSERT_TRUE (shot.has_value()) << "Size " << size.setting << ": nothing drawn";
+        EXPECT_EQ (shot->getBounds(), wanted);
+        saveShot (*shot, juce::String ("size-") + size.label);
     }
 
     instance.reset();

@@ -34,6 +34,19 @@ protected:
 };
 } // namespace
 
+TEST_F (ProcessorDeviceMessage, TheFirstMessageStoresTheFirstModeToo)
+{
+    data.modeChanged = false;
+    processor.ParseDeviceMessage (StateMessage (5, 0));
+
+    EXPECT_EQ (processor.GetLastMode(), 0);
+    EXPECT_EQ (data.deviceMode.load(), 1);
+    EXPECT_TRUE (GlobalData::Take (data.modeChanged));
+
+    processor.ParseDeviceMessage (StateMessage (5, 0));
+    EXPECT_FALSE (GlobalData::Take (data.modeChanged));
+}
+
 TEST_F (ProcessorDeviceMessage, ModeNeedlesAndClipFollowTheMessage)
 {
     data.modeChanged = false;
