@@ -3,6 +3,7 @@
 // master instance whose device search is under way. Run it through scripts/bench.
 
 #include "FigureTable.h"
+#include "HostedBenchMain.h"
 #include "HostProcess.h"
 #include "InstanceTimings.h"
 #include "NetworkGuard.h"
@@ -45,25 +46,6 @@ bool ParseOptions (int argc, char** argv, Options& options)
         }
     }
     return true;
-}
-
-// The plug-ins keep settings and logs in the user's folders: the run gets folders of its
-// own, set before anything else runs, as the plug-ins read them from their own threads.
-std::optional<juce::File> IsolateUserFolders()
-{
-    const auto* tmp = std::getenv ("TMPDIR");
-    std::string pattern = std::string (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quell-instance-bench-XXXXXX";
-    if (mkdtemp (pattern.data()) == nullptr)
-        return std::nullopt;
-
-    const auto data = pattern + "/share";
-    if (mkdir (data.c_str(), 0700) != 0)
-        return std::nullopt;
-    setenv ("HOME", pattern.c_str(), 1);
-    setenv ("XDG_DATA_HOME", data.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-    setenv ("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
-    return juce::File (pattern);
 }
 
 juce::PluginDescription Describe (quell::host::PluginLoader& loader, const char* artefact)
@@ -175,29 +157,5 @@ int main (int argc, char** argv)
     if (! ParseOptions (argc, argv, options))
         return 2;
 
-    // The plug-in searches for its device on every adapter: only ever inside a namespace of our own.
-    NetworkGuard::ExitUnlessPrivate (argv[0]);
-
-    const auto home = IsolateUserFolders();
-    if (! home)
-    {
-        std::cerr << "cannot make a scratch home folder\n";
-        return 1;
-    }
-
-    quell::host::prepareHostProcess();
-    int result = 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI framework;
-        try
-        {
-            result = Run (options);
-        }
-        catch (const std::exception& e)
-        {
-            std::cerr << "benchmark failed: " << e.what() << "\n";
-        }
-    }
-    home->deleteRecursively();
-    return result;
+    return HostedBench::Main (argv[0], "quell-instance-bench", [&options] { return Run (options); });
 }
