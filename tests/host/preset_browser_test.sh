@@ -189,8 +189,13 @@ choose_item() {
     xdotool mousemove --sync "$x" "$y" || fail "xdotool could not reach menu item $n"
     sleep 0.4
     xdotool click 1 || fail "xdotool could not click menu item $n"
-    for _ in $(seq 1200); do
+    for i in $(seq 1200); do
         xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || return 0
+        # A click that reached the menu before it saw the pointer over the item is lost on
+        # a busy machine; the menu still waits on that item, so the click is made again.
+        if [ "$i" -eq 60 ]; then
+            xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click menu item $n"
+        fi
         sleep 0.05
     done
     fail "the menu stayed open after item $n was clicked"
