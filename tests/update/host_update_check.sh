@@ -99,12 +99,16 @@ wait_for_question || fail "the first editor of the day showed no question"
 echo "question shown in X window $window"
 
 # A click into the question gives it the keyboard; Escape answers "Cancel", which opens nothing.
-xdotool mousemove --window "$window" 12 12 click 1
-sleep 0.5
-xdotool key Escape
-for _ in $(seq 600); do
-    [ -z "$(question_window)" ] && break
-    sleep 0.1
+# The window may be found before it takes input (a sanitized build is slow to show it), so
+# the click and the key are made again while the question stays.
+for _ in $(seq 12); do
+    xdotool mousemove --window "$window" 12 12 click 1
+    sleep 0.5
+    xdotool key Escape
+    for _ in $(seq 50); do
+        [ -z "$(question_window)" ] && break 2
+        sleep 0.1
+    done
 done
 [ -z "$(question_window)" ] || fail "the question did not close on Escape"
 
