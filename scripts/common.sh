@@ -56,3 +56,54 @@ export_sanitizer_options() {
     export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:suppressions=$supp/ubsan.supp"
     export TSAN_OPTIONS="halt_on_error=1:exitcode=86:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 }
+
+# The Windows x64 modules, cross-built with mingw-w64 (cmake/MinGW64Toolchain.cmake).
+# Debian's framework takes libpng and libjpeg from the system, which has none for the
+# target: they are built here from Debian's source packages (apt-get source, fetched once
+# into <build>/deps/src), installed into <build>/deps/prefix, and linked statically.
+# Arguments as for configure_and_build.
+build_windows_image_libraries() {
+    local deps="$1/deps"
+    local prefix="$deps/prefix"
+    [ -f "$prefix/.built" ] && return 0
+    mkdir -p "$deps/src"
+    if ! ls -d "$deps/src"/libpng1.6-*/ "$deps/src"/libjpeg-turbo-*/ >/dev/null 2>&1; then
+        echo "Fetching Debian's libpng and libjpeg-turbo sources into $deps/src ..."
+        (cd "$deps/src" && apt-get source -qq libpng1.6 libjpeg-turbo) >"$deps/fetch.log" 2>&1 || {
+            cat "$deps/fetch.log"
+            echo "apt-get source failed: scripts/setup adds the deb-src entry it needs" >&2
+            return 1
+        }
+    fi
+    local png jpeg
+    png="$(ls -d "$deps/src"/libpng1.6-*/ | head -n 1)"
+    jpeg="$(ls -d "$deps/src"/libjpeg-turbo-*/ | head -n 1)"
+    local common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/MinGW64Toolchain.cmake"
+        "-DCMAKE_INSTALL_PREFIX=$prefix" "${compiler_launcher[@]}")
+    echo "Building libpng and libjpeg for Windows in $deps ..."
+    if ! {
+        cmake -S "$png" -B "$deps/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+            -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON &&
+            cmake --build "$deps/png" -j "$jobs" --target install &&
+            cmake -S "$jpeg" -B "$deps/jpeg" "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+                -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib &&
+            cmake --build "$deps/jpeg" -j "$jobs" --target install &&
+            # The framework includes jpeglib.h with JPEG_INTERNALS, which wants this header;
+            # Debian's libjpeg-dev installs it too.
+            cp "$jpeg/jpegint.h" "$prefix/include/"
+    } >"$deps/build.log" 2>&1; then
+        tail -n 60 "$deps/build.log"
+        echo "Building the image libraries failed; the whole output is in $deps/build.log" >&2
+        return 1
+    fi
+    touch "$prefix/.built"
+}
+
+configure_and_build_windows() {
+    local build_dir="$1"
+    shift
+    mkdir -p "$build_dir"
+    build_windows_image_libraries "$build_dir" || return 1
+    configure_and_build "$build_dir" "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/MinGW64Toolchain.cmake" \
+        "-DQUELL_WINDOWS_DEPS=$build_dir/deps/prefix" "$@"
+}

@@ -1,7 +1,18 @@
 #include "platform/UdpSocket.h"
 
+#include "platform/SocketConnection.h"
 #include "platform/WakeEvent.h"
 
+#include <vector>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW (IOC_VENDOR, 12)
+#endif
+#else
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -9,22 +20,99 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
-#include <vector>
+namespace
+{
+#if defined(_WIN32)
+using NativeHandle = SOCKET;
+using PollEntry = WSAPOLLFD;
+// Windows has no SIGPIPE, so no flag is needed to keep a send from raising one.
+constexpr int sendFlags = 0;
 
-UdpSocket::UdpSocket() : handle (::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+int lastError() { return WSAGetLastError(); }
+bool isInterrupted (int error) { return error == WSAEINTR; }
+bool isTimeOut (int error) { return error == WSAETIMEDOUT || error == WSAEWOULDBLOCK; }
+bool isAddressInUse (int error) { return error == WSAEADDRINUSE || error == WSAEACCES; }
+using IoLength = int;
+int pollHandles (PollEntry* entries, int count, int timeoutMs)
+{
+    return WSAPoll (entries, static_cast<ULONG> (count), timeoutMs);
+}
+void closeHandle (NativeHandle handle) { ::closesocket (handle); }
+
+NativeHandle openSocket()
+{
+    if (! SocketConnection::StartUp())
+        return INVALID_SOCKET;
+
+    const auto created = ::socket (AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (created == INVALID_SOCKET)
+        return created;
+
+    // Without this another program could bind the same port with SO_REUSEADDR and take
+    // the datagrams meant for this one, which the Linux default never allows.
+    const BOOL exclusive = TRUE;
+    ::setsockopt (created, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*> (&exclusive),
+                  sizeof (exclusive));
+
+    // A port-unreachable answer to an earlier send would otherwise end the next receive
+    // with an error, although nothing is wrong with this socket.
+    BOOL reportResets = FALSE;
+    DWORD returned = 0;
+    ::WSAIoctl (created, SIO_UDP_CONNRESET, &reportResets, sizeof (reportResets), nullptr, 0, &returned, nullptr,
+                nullptr);
+    return created;
+}
+#else
+using NativeHandle = int;
+using PollEntry = pollfd;
+constexpr int sendFlags = MSG_NOSIGNAL;
+
+int lastError() { return errno; }
+bool isInterrupted (int error) { return error == EINTR; }
+bool isTimeOut (int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool isAddressInUse (int error) { return error == EADDRINUSE; }
+using IoLength = std::size_t;
+int pollHandles (PollEntry* entries, int count, int timeoutMs)
+{
+    return ::poll (entries, static_cast<nfds_t> (count), timeoutMs);
+}
+void closeHandle (NativeHandle handle) { ::close (handle); }
+
+NativeHandle openSocket() { return ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+#endif
+
+NativeHandle native (std::intptr_t handle) { return static_cast<NativeHandle> (handle); }
+
+// Both systems' invalid handles are all ones, which is -1 as a signed integer.
+std::intptr_t stored (NativeHandle handle) { return static_cast<std::intptr_t> (handle); }
+
+int pollRetrying (PollEntry* entries, int count, int milliseconds)
+{
+    for (;;)
+    {
+        const int ready = pollHandles (entries, count, milliseconds);
+        if (ready >= 0 || ! isInterrupted (lastError()))
+            return ready;
+    }
+}
+} // namespace
+
+UdpSocket::UdpSocket() : handle (stored (openSocket())) {}
 
 UdpSocket::~UdpSocket()
 {
-    if (handle >= 0)
-        ::close (handle);
+    if (IsOpen())
+        closeHandle (native (handle));
 }
 
 bool UdpSocket::EnableBroadcast()
 {
     // Linux refuses an option value shorter than an int.
     const int on = 1;
-    return IsOpen() && ::setsockopt (handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof (on)) == 0;
+    return IsOpen() &&
+           ::setsockopt (native (handle), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*> (&on), sizeof (on)) == 0;
 }
 
 bool UdpSocket::SetReceiveTimeout (int milliseconds)
@@ -32,10 +120,15 @@ bool UdpSocket::SetReceiveTimeout (int milliseconds)
     if (! IsOpen() || milliseconds < 0)
         return false;
 
+#if defined(_WIN32)
+    const DWORD timeout = static_cast<DWORD> (milliseconds);
+#else
     timeval timeout {};
     timeout.tv_sec = milliseconds / 1000;
     timeout.tv_usec = (milliseconds % 1000) * 1000;
-    return ::setsockopt (handle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout)) == 0;
+#endif
+    return ::setsockopt (native (handle), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*> (&timeout),
+                         sizeof (timeout)) == 0;
 }
 
 UdpSocket::BindResult UdpSocket::Bind (int port)
@@ -47,17 +140,17 @@ UdpSocket::BindResult UdpSocket::Bind (int port)
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl (INADDR_ANY);
     local.sin_port = htons (static_cast<std::uint16_t> (port));
-    if (::bind (handle, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
+    if (::bind (native (handle), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) == 0)
         return BindResult::ok;
 
-    return errno == EADDRINUSE ? BindResult::addressInUse : BindResult::failed;
+    return isAddressInUse (lastError()) ? BindResult::addressInUse : BindResult::failed;
 }
 
 int UdpSocket::BoundPort() const
 {
     sockaddr_in local {};
     socklen_t length = sizeof (local);
-    if (! IsOpen() || ::getsockname (handle, reinterpret_cast<sockaddr*> (&local), &length) != 0)
+    if (! IsOpen() || ::getsockname (native (handle), reinterpret_cast<sockaddr*> (&local), &length) != 0)
         return 0;
     return ntohs (local.sin_port);
 }
@@ -71,9 +164,9 @@ bool UdpSocket::SendTo (std::uint32_t address, int port, const void* data, std::
     remote.sin_family = AF_INET;
     remote.sin_addr.s_addr = htonl (address);
     remote.sin_port = htons (static_cast<std::uint16_t> (port));
-    const auto sent =
-        ::sendto (handle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*> (&remote), sizeof (remote));
-    return sent == static_cast<ssize_t> (size);
+    const auto sent = ::sendto (native (handle), static_cast<const char*> (data), static_cast<IoLength> (size), sendFlags,
+                                reinterpret_cast<const sockaddr*> (&remote), sizeof (remote));
+    return sent >= 0 && static_cast<std::size_t> (sent) == size;
 }
 
 int UdpSocket::WaitReadable (int milliseconds)
@@ -81,18 +174,13 @@ int UdpSocket::WaitReadable (int milliseconds)
     if (! IsOpen())
         return -1;
 
-    pollfd entry {};
-    entry.fd = handle;
+    PollEntry entry {};
+    entry.fd = native (handle);
     entry.events = POLLIN;
-    for (;;)
-    {
-        const int ready = ::poll (&entry, 1, milliseconds);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return -1;
-        return ready == 0 ? 0 : 1;
-    }
+    const int ready = pollRetrying (&entry, 1, milliseconds);
+    if (ready < 0)
+        return -1;
+    return ready == 0 ? 0 : 1;
 }
 
 UdpSocket::WaitResult UdpSocket::WaitReadableOrWoken (const WakeEvent& wake, int milliseconds)
@@ -100,17 +188,13 @@ UdpSocket::WaitResult UdpSocket::WaitReadableOrWoken (const WakeEvent& wake, int
     if (! IsOpen() || ! wake.IsOpen())
         return WaitResult::failed;
 
-    pollfd entries[2] {};
-    entries[0].fd = handle;
+    PollEntry entries[2] {};
+    entries[0].fd = native (handle);
     entries[0].events = POLLIN;
-    entries[1].fd = wake.Handle();
+    entries[1].fd = native (wake.Handle());
     entries[1].events = POLLIN;
 
-    int ready = 0;
-    do
-        ready = ::poll (entries, 2, milliseconds < 0 ? -1 : milliseconds);
-    while (ready < 0 && errno == EINTR);
-
+    const int ready = pollRetrying (entries, 2, milliseconds < 0 ? -1 : milliseconds);
     if (ready < 0)
         return WaitResult::failed;
     if (ready == 0)
@@ -128,11 +212,28 @@ UdpSocket::Datagram UdpSocket::Receive (std::size_t maxBytes)
         return result;
 
     std::vector<char> buffer (maxBytes);
+    sockaddr_in sender {};
+
+#if defined(_WIN32)
+    // Windows reports a datagram longer than the buffer as an error of its own, and takes
+    // it off the queue as Linux does.
+    socklen_t senderLength = sizeof (sender);
+    int received = -1;
+    int error = 0;
+    do
+    {
+        received = ::recvfrom (native (handle), buffer.data(), static_cast<int> (buffer.size()), 0,
+                               reinterpret_cast<sockaddr*> (&sender), &senderLength);
+        error = received < 0 ? lastError() : 0;
+    } while (received < 0 && isInterrupted (error));
+
+    const bool cut = received < 0 && error == WSAEMSGSIZE;
+    if (received < 0 && ! cut)
+#else
     iovec part {};
     part.iov_base = buffer.data();
     part.iov_len = buffer.size();
 
-    sockaddr_in sender {};
     msghdr message {};
     message.msg_name = &sender;
     message.msg_namelen = sizeof (sender);
@@ -140,21 +241,26 @@ UdpSocket::Datagram UdpSocket::Receive (std::size_t maxBytes)
     message.msg_iovlen = 1;
 
     ssize_t received = -1;
+    int error = 0;
     do
-        received = ::recvmsg (handle, &message, 0);
-    while (received < 0 && errno == EINTR);
-
-    if (received < 0)
     {
-        result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::timedOut : ReceiveStatus::failed;
+        received = ::recvmsg (handle, &message, 0);
+        error = received < 0 ? lastError() : 0;
+    } while (received < 0 && isInterrupted (error));
+
+    // The system cuts a datagram to the buffer and says so only in this flag.
+    const bool cut = received >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
+    if (received < 0)
+#endif
+    {
+        result.status = isTimeOut (error) ? ReceiveStatus::timedOut : ReceiveStatus::failed;
         return result;
     }
 
     result.sender = ntohl (sender.sin_addr.s_addr);
     result.senderPort = ntohs (sender.sin_port);
 
-    // The system cuts a datagram to the buffer and says so only in this flag.
-    if ((message.msg_flags & MSG_TRUNC) != 0)
+    if (cut)
     {
         result.status = ReceiveStatus::oversized;
         return result;

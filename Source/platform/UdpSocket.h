@@ -39,7 +39,7 @@ public:
     UdpSocket();
     ~UdpSocket();
 
-    bool IsOpen() const noexcept { return handle >= 0; }
+    bool IsOpen() const noexcept { return handle != invalidHandle; }
 
     bool EnableBroadcast();
     bool SetReceiveTimeout (int milliseconds);
@@ -69,7 +69,9 @@ public:
     Datagram Receive (std::size_t maxBytes);
 
 private:
-    int handle = -1;
+    // A descriptor on POSIX systems, a SOCKET on Windows.
+    static constexpr std::intptr_t invalidHandle = -1;
+    std::intptr_t handle = invalidHandle;
 
     UdpSocket (const UdpSocket&) = delete;
     UdpSocket& operator= (const UdpSocket&) = delete;
