@@ -27,8 +27,14 @@ bool pumpUntil (const std::function<bool()>& condition, int boundMs = 10000);
 // The threads of this process: what an instance leaves running shows here.
 inline int threadCount()
 {
+    // Under wine, the Windows tests' threads are this Linux process's threads too.
+#if JUCE_WINDOWS
+    constexpr const char* tasks = "Z:/proc/self/task";
+#else
+    constexpr const char* tasks = "/proc/self/task";
+#endif
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator (tasks))
         ++count;
     return count;
 }

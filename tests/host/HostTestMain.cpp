@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
+#endif
 
 #if QUELL_HOST_TEST_OWN_DISPLAY
 #include "XvfbServer.h"
@@ -24,6 +26,37 @@ namespace
 juce::File homeFolder;
 juce::File dataFolder;
 
+#if JUCE_WINDOWS
+// Windows names the user folders from the account, not from the environment; the tests run
+// under wine with a prefix of their own (tests/windows/run_under_wine.sh), whose user is
+// this suite's alone. Each test process starts from an account on which the plug-in has
+// never run: what an earlier test left in the maker's folders goes first.
+bool isolateUserFolders()
+{
+    dataFolder = juce::File::getSpecialLocation (juce::File::windowsLocalAppData);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    homeFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("quell-host-tests", {}, false);
+
+    for (const auto& folder : { dataFolder, documents })
+        if (const auto maker = folder.getChildFile ("Harvelt Audio Werkhaus");
+            maker.exists() && ! maker.deleteRecursively())
+        {
+            std::fprintf (stderr, "host_tests: cannot clear %s\n", maker.getFullPathName().toRawUTF8());
+            return false;
+        }
+
+    if (! homeFolder.createDirectory())
+    {
+        std::fprintf (stderr, "host_tests: cannot create a temporary home\n");
+        return false;
+    }
+    return dataFolder.isDirectory();
+}
+
+// The framework opens pages through the system's shell on Windows; no test here opens one.
+bool installBrowserStandIn() { return true; }
+#else
 // Done with the C library before anything else runs: the plug-ins read these
 // variables from their own threads, and setenv is not safe against that.
 bool isolateUserFolders()
@@ -79,6 +112,7 @@ bool installBrowserStandIn()
     setenv ("PATH", (bin.getFullPathName() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).toRawUTF8(), 1);
     return true;
 }
+#endif
 
 #if QUELL_HOST_TEST_OWN_DISPLAY
 // The editor tests open windows and read their pixels back from the X server: a server

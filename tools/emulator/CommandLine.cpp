@@ -29,6 +29,10 @@ bool ReadCount (const std::string& text, int& value)
 
 void CatchStopSignals()
 {
+#if defined(_WIN32)
+    std::signal (SIGINT, OnStopSignal);
+    std::signal (SIGTERM, OnStopSignal);
+#else
     struct sigaction action
     {
     };
@@ -36,6 +40,7 @@ void CatchStopSignals()
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
+#endif
 }
 
 bool StopSignalled() { return stopSignalled; }

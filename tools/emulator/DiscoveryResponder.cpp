@@ -3,10 +3,6 @@
 #include "DeviceTexts.h"
 #include "Sockets.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -35,10 +31,9 @@ bool DiscoveryResponder::Start (std::string& error)
     wildcardSocket = OpenUdpSocket (any, greetingPort, true, error);
     if (! wildcardSocket.IsValid())
         return false;
-    const int on = 1;
-    if (::setsockopt (wildcardSocket.Get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof (on)) != 0)
+    if (! ReportDestinations (wildcardSocket.Get()))
     {
-        error = std::string ("IP_PKTINFO: ") + std::strerror (errno);
+        error = "IP_PKTINFO: " + SocketErrorText (LastSocketError());
         wildcardSocket.Reset();
         return false;
     }
@@ -67,8 +62,8 @@ void DiscoveryResponder::Run()
 {
     while (! stopRequested)
     {
-        pollfd watched[2] = { { wildcardSocket.Get(), POLLIN, 0 }, { ownSocket.Get(), POLLIN, 0 } };
-        ::poll (watched, 2, pollSliceMs);
+        PollEntry watched[2] = { Watch (wildcardSocket.Get(), POLLIN), Watch (ownSocket.Get(), POLLIN) };
+        PollSockets (watched, 2, pollSliceMs);
         if ((watched[0].revents & POLLIN) != 0)
             ReceiveOnWildcard();
         if ((watched[1].revents & POLLIN) != 0)
@@ -80,29 +75,15 @@ void DiscoveryResponder::Run()
 void DiscoveryResponder::ReceiveOnWildcard()
 {
     char buffer[datagramLimit];
-    char control[CMSG_SPACE (sizeof (in_pktinfo))] = {};
     sockaddr_in sender {};
-    iovec part { buffer, sizeof (buffer) };
-    msghdr message {};
-    message.msg_name = &sender;
-    message.msg_namelen = sizeof (sender);
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof (control);
-
-    const auto count = ::recvmsg (wildcardSocket.Get(), &message, MSG_DONTWAIT);
+    in_addr destination {};
+    bool destinationKnown = false;
+    const auto count =
+        ReceiveWithDestination (wildcardSocket.Get(), buffer, sizeof (buffer), sender, destination, destinationKnown);
     if (count < 0)
         return;
 
-    bool addressedToDevice = false;
-    for (auto* header = CMSG_FIRSTHDR (&message); header != nullptr; header = CMSG_NXTHDR (&message, header))
-        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO)
-        {
-            in_pktinfo info {};
-            std::memcpy (&info, CMSG_DATA (header), sizeof (info));
-            addressedToDevice = IsAddressedToDevice (info.ipi_addr);
-        }
+    const bool addressedToDevice = destinationKnown && IsAddressedToDevice (destination);
     Consider (std::string (buffer, static_cast<std::size_t> (count)), sender.sin_addr, addressedToDevice);
 }
 
@@ -110,9 +91,7 @@ void DiscoveryResponder::ReceiveOnOwn()
 {
     char buffer[datagramLimit];
     sockaddr_in sender {};
-    socklen_t senderLength = sizeof (sender);
-    const auto count = ::recvfrom (ownSocket.Get(), buffer, sizeof (buffer), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*> (&sender), &senderLength);
+    const auto count = ReceiveDatagram (ownSocket.Get(), buffer, sizeof (buffer), sender);
     if (count >= 0)
         Consider (std::string (buffer, static_cast<std::size_t> (count)), sender.sin_addr, true);
 }

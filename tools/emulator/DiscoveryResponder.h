@@ -5,7 +5,7 @@
 #include "LocalNetworks.h"
 #include "TrafficLog.h"
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "FileDescriptor.h"
 
-#include <unistd.h>
+#include "SocketApi.h"
 
 namespace emulator
 {
@@ -24,7 +24,7 @@ FileDescriptor& FileDescriptor::operator= (FileDescriptor&& other) noexcept
 void FileDescriptor::Reset (int replacement) noexcept
 {
     if (descriptor >= 0)
-        ::close (descriptor);
+        CloseSocket (descriptor);
     descriptor = replacement;
 }
 } // namespace emulator

@@ -2,7 +2,7 @@
 
 namespace emulator
 {
-// Owns one POSIX file descriptor and closes it when it goes.
+// Owns one socket (SocketApi.h) and closes it when it goes.
 class FileDescriptor
 {
 public:

@@ -2,11 +2,6 @@
 
 #include "Sockets.h"
 
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <vector>
 
 namespace emulator
@@ -82,18 +77,18 @@ void HttpServer::Run()
     {
         SyncListener();
 
-        std::vector<pollfd> watched;
+        std::vector<PollEntry> watched;
         std::vector<Connection*> watchedConnections;
         if (listener.IsValid())
-            watched.push_back ({ listener.Get(), POLLIN, 0 });
+            watched.push_back (Watch (listener.Get(), POLLIN));
         for (auto& connection : connections)
             if (connection.phase == Connection::Phase::reading || connection.phase == Connection::Phase::holding)
             {
-                watched.push_back ({ connection.socket.Get(), POLLIN, 0 });
+                watched.push_back (Watch (connection.socket.Get(), POLLIN));
                 watchedConnections.push_back (&connection);
             }
 
-        ::poll (watched.data(), watched.size(), pollSliceMs);
+        PollSockets (watched.data(), watched.size(), pollSliceMs);
 
         const std::size_t firstConnection = listener.IsValid() ? 1 : 0;
         for (std::size_t index = 0; index < watchedConnections.size(); ++index)
@@ -130,15 +125,12 @@ void HttpServer::AcceptAll()
     while (true)
     {
         sockaddr_in peer {};
-        socklen_t peerLength = sizeof (peer);
-        FileDescriptor socket (
-            ::accept4 (listener.Get(), reinterpret_cast<sockaddr*> (&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        FileDescriptor socket (AcceptConnection (listener.Get(), peer));
         if (! socket.IsValid())
             return;
         if (connections.size() >= maximumConnections)
             continue;
-        const int on = 1;
-        ::setsockopt (socket.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof (on));
+        SetFlag (socket.Get(), IPPROTO_TCP, TCP_NODELAY);
         Connection connection;
         connection.socket = std::move (socket);
         connection.peerAddress = FormatIpv4 (peer.sin_addr);
@@ -149,8 +141,8 @@ void HttpServer::AcceptAll()
 void HttpServer::ReadFrom (Connection& connection)
 {
     char buffer[4096];
-    const auto count = ::recv (connection.socket.Get(), buffer, sizeof (buffer), MSG_DONTWAIT);
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    const auto count = ReceiveBytes (connection.socket.Get(), buffer, sizeof (buffer));
+    if (count < 0 && WouldBlock (LastSocketError()))
         return;
     if (count <= 0)
     {
@@ -187,7 +179,7 @@ void HttpServer::Respond (Connection& connection)
         }
         case HttpAction::Kind::reply:
             SendWhole (connection.socket.Get(), action.text, sendLimit);
-            ::shutdown (connection.socket.Get(), SHUT_WR);
+            ShutdownSending (connection.socket.Get());
             connection.phase = Connection::Phase::finished;
             return;
     }
@@ -200,7 +192,7 @@ void HttpServer::ResumePaused()
         if (connection.phase == Connection::Phase::pausing && now >= connection.resumeAt)
         {
             SendWhole (connection.socket.Get(), connection.rest, sendLimit);
-            ::shutdown (connection.socket.Get(), SHUT_WR);
+            ShutdownSending (connection.socket.Get());
             connection.phase = Connection::Phase::finished;
         }
 }

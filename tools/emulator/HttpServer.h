@@ -3,7 +3,7 @@
 #include "FileDescriptor.h"
 #include "HttpEndpoints.h"
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,12 @@
 #include "LocalNetworks.h"
 
-#include <arpa/inet.h>
+#if defined(_WIN32)
+#include <iphlpapi.h>
+
+#include <memory>
+#else
 #include <ifaddrs.h>
+#endif
 
 #include <algorithm>
 
@@ -25,6 +30,43 @@ bool IsLoopback (in_addr address) { return (ntohl (address.s_addr) >> 24) == 127
 
 LocalNetworks::LocalNetworks (std::vector<Entry> entries) : entries (std::move (entries)) {}
 
+#if defined(_WIN32)
+// Under wine these are the Linux namespace's interfaces, loopback included, as getifaddrs
+// lists them; the adapter's name is the interface's.
+LocalNetworks LocalNetworks::Read()
+{
+    std::vector<Entry> entries;
+    ULONG size = 16 * 1024;
+    std::unique_ptr<unsigned char[]> storage;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt)
+    {
+        storage = std::make_unique<unsigned char[]> (size);
+        result = ::GetAdaptersAddresses (AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST, nullptr,
+                                         reinterpret_cast<IP_ADAPTER_ADDRESSES*> (storage.get()), &size);
+    }
+    if (result != NO_ERROR)
+        return LocalNetworks (entries);
+
+    for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*> (storage.get()); adapter != nullptr;
+         adapter = adapter->Next)
+        for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr; unicast = unicast->Next)
+        {
+            const auto* address = unicast->Address.lpSockaddr;
+            if (address == nullptr || address->sa_family != AF_INET)
+                continue;
+            const auto prefix = unicast->OnLinkPrefixLength;
+            Entry entry;
+            // Interface names are ASCII ("lo", "qtest0").
+            for (auto* c = adapter->FriendlyName; c != nullptr && *c != 0; ++c)
+                entry.interfaceName += static_cast<char> (*c);
+            entry.address = ntohl (reinterpret_cast<const sockaddr_in*> (address)->sin_addr.s_addr);
+            entry.mask = prefix == 0 ? 0u : prefix >= 32 ? 0xffffffffu : ~((1u << (32 - prefix)) - 1u);
+            entries.push_back (entry);
+        }
+    return LocalNetworks (std::move (entries));
+}
+#else
 LocalNetworks LocalNetworks::Read()
 {
     std::vector<Entry> entries;
@@ -45,6 +87,7 @@ LocalNetworks LocalNetworks::Read()
     ::freeifaddrs (list);
     return LocalNetworks (std::move (entries));
 }
+#endif
 
 std::vector<in_addr> LocalNetworks::BroadcastAddressesOf (in_addr address) const
 {

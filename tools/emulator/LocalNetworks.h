@@ -1,6 +1,6 @@
 #pragma once
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <cstdint>
 #include <string>

@@ -1,24 +1,12 @@
 #include "Sockets.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 namespace emulator
 {
 namespace
 {
-std::string SystemError (const std::string& what) { return what + ": " + std::strerror (errno); }
-
-bool SetFlag (int socket, int level, int option)
-{
-    const int on = 1;
-    return ::setsockopt (socket, level, option, &on, sizeof (on)) == 0;
-}
+std::string SystemError (const std::string& what) { return what + ": " + SocketErrorText (LastSocketError()); }
 
 bool BindTo (int socket, in_addr address, int port)
 {
@@ -56,7 +44,7 @@ sockaddr_in MakeSocketAddress (in_addr address, int port)
 
 FileDescriptor OpenUdpSocket (in_addr address, int port, bool reuseAddress, std::string& error)
 {
-    FileDescriptor socket (::socket (AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    FileDescriptor socket (OpenSocket (SOCK_DGRAM));
     if (! socket.IsValid())
     {
         error = SystemError ("UDP socket");
@@ -77,7 +65,7 @@ FileDescriptor OpenUdpSocket (in_addr address, int port, bool reuseAddress, std:
 
 FileDescriptor OpenTcpListener (in_addr address, int port, std::string& error)
 {
-    FileDescriptor socket (::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    FileDescriptor socket (OpenSocket (SOCK_STREAM));
     if (! socket.IsValid())
     {
         error = SystemError ("TCP socket");
@@ -101,9 +89,8 @@ FileDescriptor OpenTcpListener (in_addr address, int port, std::string& error)
 bool SendDatagram (int socket, const std::string& text, in_addr to, int port)
 {
     const auto target = MakeSocketAddress (to, port);
-    const auto sent = ::sendto (socket, text.data(), text.size(), MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*> (&target), sizeof (target));
-    return sent == static_cast<ssize_t> (text.size());
+    const auto sent = SendBytesTo (socket, text.data(), text.size(), target);
+    return sent >= 0 && static_cast<std::size_t> (sent) == text.size();
 }
 
 bool SendWhole (int socket, const std::string& text, std::chrono::milliseconds limit)
@@ -112,18 +99,18 @@ bool SendWhole (int socket, const std::string& text, std::chrono::milliseconds l
     size_t offset = 0;
     while (offset < text.size())
     {
-        const auto sent = ::send (socket, text.data() + offset, text.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto sent = SendBytes (socket, text.data() + offset, text.size() - offset);
         if (sent > 0)
         {
             offset += static_cast<size_t> (sent);
             continue;
         }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (sent < 0 && ! WouldBlock (LastSocketError()))
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        pollfd writable { socket, POLLOUT, 0 };
-        ::poll (&writable, 1, 50);
+        auto writable = Watch (socket, POLLOUT);
+        PollSockets (&writable, 1, 50);
     }
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "FileDescriptor.h"
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <chrono>
 #include <optional>

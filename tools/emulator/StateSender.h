@@ -5,7 +5,7 @@
 #include "FileDescriptor.h"
 #include "LocalNetworks.h"
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <atomic>
 #include <chrono>

@@ -9,6 +9,8 @@ namespace quell::host
 void prepareHostProcess()
 {
     installXErrorHandler();
+#if defined(SIGPIPE)
     std::signal (SIGPIPE, SIG_IGN);
+#endif
 }
 } // namespace quell::host

@@ -2,6 +2,32 @@
 
 #include <cerrno>
 #include <cstring>
+
+#if defined(_WIN32)
+namespace quell::host
+{
+// Windows cannot ask standard input whether a line waits without blocking: its host reads
+// script files only, all at once.
+ScriptSource::ScriptSource (const juce::String& name)
+{
+    finished = true;
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (name));
+    if (name == "-")
+        openError = "the Windows host reads scripts from files only";
+    else if (! file.existsAsFile())
+        openError = "cannot read the script " + name + ": no such file";
+    else
+        pending = file.loadFileAsString().toStdString();
+
+    // A last line without a line end still counts.
+    if (! pending.empty() && pending.back() != '\n')
+        pending += '\n';
+}
+
+ScriptSource::~ScriptSource() = default;
+
+void ScriptSource::readAvailable() {}
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -32,12 +58,6 @@ ScriptSource::~ScriptSource()
         ::close (descriptor);
 }
 
-bool ScriptSource::openedOk (juce::String& error) const
-{
-    error = openError;
-    return openError.isEmpty();
-}
-
 void ScriptSource::readAvailable()
 {
     while (! finished)
@@ -64,6 +84,13 @@ void ScriptSource::readAvailable()
 
         pending.append (buffer, static_cast<size_t> (count));
     }
+}
+#endif
+
+bool ScriptSource::openedOk (juce::String& error) const
+{
+    error = openError;
+    return openError.isEmpty();
 }
 
 std::optional<juce::String> ScriptSource::nextLine()

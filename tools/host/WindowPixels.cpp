@@ -1,7 +1,9 @@
 #include "WindowPixels.h"
 
+#if ! JUCE_WINDOWS
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -9,6 +11,7 @@
 
 namespace quell::host
 {
+#if ! JUCE_WINDOWS
 namespace
 {
 // A channel of a TrueColor pixel, read through its mask.
@@ -205,6 +208,25 @@ std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::St
 
     return toImage (*image);
 }
+
+#else
+// The Windows host runs under wine, whose windows it cannot read back: it has no display
+// connection, and every question answers as without one.
+WindowPixels::WindowPixels() = default;
+WindowPixels::~WindowPixels() = default;
+
+juce::Rectangle<int> WindowPixels::screenBounds() const { return {}; }
+
+std::optional<juce::Rectangle<int>> WindowPixels::shownArea (unsigned long) const { return std::nullopt; }
+
+std::vector<WindowPixels::ShownWindow> WindowPixels::shownWindows() const { return {}; }
+
+std::optional<juce::Image> WindowPixels::capture (unsigned long, juce::String& error) const
+{
+    error = "the Windows host reads no window's pixels";
+    return std::nullopt;
+}
+#endif
 
 bool isOneColour (const juce::Image& image, juce::Colour* colour)
 {

@@ -1,5 +1,13 @@
 #include "XErrorGuard.h"
 
+#if defined(_WIN32)
+namespace quell::host
+{
+// No X server on Windows: nothing to guard.
+bool installXErrorHandler() { return false; }
+} // namespace quell::host
+#else
+
 #include <X11/Xlib.h>
 
 #include <array>
@@ -79,3 +87,4 @@ bool installXErrorHandler()
     return installed;
 }
 } // namespace quell::host
+#endif
