@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # usage: run_under_wine.sh PROGRAM.exe [ARGUMENT...]
 #
-# Runs a Windows program of the cross-built suite under wine64, in a wine prefix of the
-# suite's own: $QUELL_WINEPREFIX, else wine-prefix/ in the build folder the program lies in.
-# The prefix is made on first use (wineboot, a few seconds) and shared by the tests after,
-# one at a time. Wine stays quiet and installs no .NET or browser engine. The programs
-# guard themselves: outside a private network namespace they refuse to run.
+# Runs a Windows program of the cross-built suite under wine64. Wine stays quiet and
+# installs no .NET or browser engine.
+#
+# The wine prefix is made once (wineboot, a few seconds): $QUELL_WINEPREFIX, else
+# wine-prefix/ in the build folder the program lies in. Programs run in a copy of it
+# (hard links) for each network namespace: a wine session (its server and services)
+# belongs to one prefix folder and starts new programs in the namespace it began in, so a
+# session begun outside the sandbox must never serve a test inside it. The programs guard
+# themselves too: outside a private network namespace they refuse to run.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -15,15 +19,15 @@ fi
 
 program=$(realpath "$1")
 shift
-if [ -z "${QUELL_WINEPREFIX:-}" ]; then
+template=${QUELL_WINEPREFIX:-}
+if [ -z "$template" ]; then
     build=$(dirname "$program")
     while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do
         build=$(dirname "$build")
     done
-    QUELL_WINEPREFIX="$build/wine-prefix"
+    template="$build/wine-prefix"
 fi
 
-export WINEPREFIX="$QUELL_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 # Debian puts wine64 and its server beside each other, off the PATH.
 wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
@@ -32,16 +36,27 @@ if [ -z "$wine" ] || [ -z "$wineserver" ]; then
     echo "run_under_wine.sh: wine64 is not installed (scripts/setup installs it)" >&2
     exit 127
 fi
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 
-mkdir -p "$(dirname "$WINEPREFIX")"
+sessions="$template.sessions"
+session="$sessions/net-$(stat -L -c %i /proc/self/ns/net)"
+mkdir -p "$(dirname "$template")"
 (
     flock 9
-    if [ ! -f "$WINEPREFIX/.quell-ready" ]; then
-        rm -rf "$WINEPREFIX"
-        "$wine" wineboot --init >/dev/null 2>&1
-        "$wineserver" -w
-        touch "$WINEPREFIX/.quell-ready"
+    if [ ! -f "$template/.quell-ready" ]; then
+        rm -rf "$template" "$sessions"
+        WINEPREFIX="$template" "$wine" wineboot --init >/dev/null 2>&1
+        WINEPREFIX="$template" "$wineserver" -k 2>/dev/null || true
+        touch "$template/.quell-ready"
     fi
-) 9>"$WINEPREFIX.lock"
+    if [ ! -d "$session" ]; then
+        mkdir -p "$sessions"
+        # Copies left by namespaces that are gone.
+        find "$sessions" -mindepth 1 -maxdepth 1 -mmin +1440 -exec rm -rf {} +
+        cp -al "$template" "$session.new"
+        mv "$session.new" "$session"
+    fi
+) 9>"$template.lock"
 
+export WINEPREFIX="$session"
 exec "$wine" "$program" "$@"

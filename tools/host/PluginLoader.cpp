@@ -2,6 +2,22 @@
 
 namespace quell::host
 {
+namespace
+{
+// Windows hosts open a VST3 bundle through the module inside it, which is all the
+// framework's Windows hosting takes.
+juce::File loadableFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    if (file.isDirectory() && file.hasFileExtension (".vst3"))
+        if (const auto module = file.getChildFile ("Contents/x86_64-win").getChildFile (file.getFileName());
+            module.existsAsFile())
+            return module;
+#endif
+    return file;
+}
+} // namespace
+
 PluginLoader::PluginLoader()
 {
     // Registered explicitly rather than through addDefaultFormats(), so the host
@@ -18,7 +34,7 @@ std::optional<juce::PluginDescription> PluginLoader::findDescription (const juce
         return std::nullopt;
     }
 
-    const auto path = file.getFullPathName();
+    const auto path = loadableFile (file).getFullPathName();
     bool anyFormatRecognisedIt = false;
 
     for (auto* format : formatManager.getFormats())
