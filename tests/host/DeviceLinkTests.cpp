@@ -34,7 +34,14 @@ using quell::hosttest::sampleRate;
 // few seconds at most; the bound only keeps a fault from hanging the test.
 constexpr int connectBoundMs = 30000;
 
+#if JUCE_WINDOWS
+// Under wine a UDP socket bound to one address is bound to every address of its interface,
+// so the emulated device's state messages leave from loopback's first address, which the
+// plug-in takes only from a device that lives there.
+const std::string deviceAddress = "127.0.0.1";
+#else
 const std::string deviceAddress = "127.0.4.1";
+#endif
 constexpr int statePort = 4140;
 
 // "Output L": on the device a control of -20..20 dB.
