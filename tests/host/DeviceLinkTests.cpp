@@ -7,6 +7,7 @@
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
 #include "DeviceRequests.h"
+#include "EditorWindow.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
 #include "ParameterWatch.h"
@@ -199,6 +200,70 @@ TEST_P (DeviceLink, NoticesALostDeviceAndAReopenedInstanceLoadsItAgain)
     EXPECT_TRUE (pumpUntil ([&] { return savedKnob (outputLeft) == 0.75f; }))
         << "the reopened instance did not load the device's current value";
 }
+
+// The files a user or a support technician finds, byte for byte as every system gets them:
+// lines that end in CR LF, in the maker's folders under the local application-data folder
+// (Windows: %LOCALAPPDATA%) and the Documents folder.
+TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
+{
+    open();
+    ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
+
+    const auto settings = quell::hosttest::masterSettingsFolder().getChildFile ("GuiSettings.txt");
+    ASSERT_TRUE (pumpUntil ([&] { return settings.loadFileAsString().contains ("Serial = QM00012345;"); }))
+        << settings.getFullPathName() << " holds \"" << settings.loadFileAsString() << "\"";
+
+    // The editor makes the preset folders as it opens.
+    {
+        quell::host::EditorWindow window (*instance, { 0, 0 }, "files");
+        ASSERT_TRUE (window.isOpen());
+        const auto presets = quell::hosttest::documentsFolder()
+                                 .getChildFile ("Harvelt Audio Werkhaus")
+                                 .getChildFile ("Presets")
+                                 .getChildFile ("Quellmarindovastrel");
+        EXPECT_TRUE (pumpUntil ([&] { return presets.isDirectory(); })) << presets.getFullPathName();
+        window.close();
+    }
+    watch.reset();
+    instance.reset();
+
+    const auto bytesOf = [] (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block.toString().toStdString();
+    };
+    EXPECT_EQ (bytesOf (quell::hosttest::masterSettingsFolder().getChildFile ("IP.txt")), deviceAddress);
+
+    const auto written = bytesOf (settings);
+    const std::string keys[] = { "Size = ", "Knob Resolution = ", "Serial = QM00012345;", "FPS = ", "ZeroPreset = ",
+                                 "MonoMode = " };
+    std::size_t at = 0;
+    for (const auto& key : keys)
+    {
+        EXPECT_EQ (written.compare (at, key.size(), key), 0) << "\"" << key << "\" not next in \"" << written << "\"";
+        at = written.find (";\r\n", at);
+        ASSERT_NE (at, std::string::npos) << written;
+        at += 3;
+    }
+    EXPECT_EQ (at, written.size()) << written;
+
+    // One log a module and a day, "%d-%m-%Y.txt", each line "code:::text:::file:::line:::".
+    for (const auto& module : { "Quellmarindovastrel", "PluginCommunication" })
+    {
+        const auto logs = quell::hosttest::makerFolder().getChildFile (module).findChildFiles (
+            juce::File::findFiles, false, "??-??-????.txt");
+        ASSERT_FALSE (logs.isEmpty()) << module;
+        for (const auto& log : logs)
+        {
+            const auto text = bytesOf (log);
+            ASSERT_GE (text.size(), 5u) << log.getFullPathName();
+            EXPECT_EQ (text.substr (text.size() - 5), ":::\r\n") << log.getFullPathName();
+            for (auto end = text.find ('\n'); end != std::string::npos; end = text.find ('\n', end + 1))
+                ASSERT_TRUE (end >= 4 && text.compare (end - 4, 4, ":::\r") == 0)
+                    << log.getFullPathName() << ": a line ends without \":::\" and CR LF before byte " << end;
+        }
+    }}
 
 INSTANTIATE_TEST_SUITE_P (Formats, DeviceLink,
                           testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT },

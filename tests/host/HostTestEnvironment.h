@@ -13,6 +13,9 @@ namespace quell::hosttest
 const juce::File& isolatedHome();
 const juce::File& isolatedDataHome();
 
+// The user's Documents folder as the plug-in names it (Linux: under the isolated HOME).
+juce::File documentsFolder();
+
 // What the plug-ins asked the browser to open, one address a line: the test main puts a
 // stand-in "xdg-open" first on the PATH, which notes the address here and opens nothing.
 juce::File openedPagesLog();

@@ -138,6 +138,7 @@ namespace quell::hosttest
 {
 const juce::File& isolatedHome() { return homeFolder; }
 const juce::File& isolatedDataHome() { return dataFolder; }
+juce::File documentsFolder() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
 juce::File openedPagesLog() { return homeFolder.getChildFile ("opened-pages.txt"); }
 
 void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
