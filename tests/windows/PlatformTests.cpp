@@ -1,0 +1,133 @@
+// The Windows side of Source/platform, run under wine: the same time limits, wake-ups,
+// truncation reports and connection results that the Linux side gives.
+
+#include "NetworkSandbox.h"
+#include "Sockets.h"
+#include "platform/NetworkAdapters.h"
+#include "platform/SocketConnection.h"
+#include "platform/UdpSocket.h"
+#include "platform/WakeEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr std::uint32_t loopback = 0x7f000001;
+// A port no test listens on, and one a test listens on.
+constexpr int closedPort = 4711;
+constexpr int listenedPort = 4712;
+
+class WindowsPlatform : public testing::Test
+{
+protected:
+    void SetUp() override { REQUIRE_PRIVATE_NETWORK(); }
+};
+
+TEST_F (WindowsPlatform, UdpSocketTimesOutHoldsItsPortAndReportsOversizedDatagrams)
+{
+    UdpSocket receiver, second, sender;
+    ASSERT_TRUE (receiver.IsOpen());
+    EXPECT_TRUE (receiver.EnableBroadcast());
+    ASSERT_TRUE (receiver.SetReceiveTimeout (50));
+    ASSERT_EQ (receiver.Bind (0), UdpSocket::BindResult::ok);
+    const int port = receiver.BoundPort();
+    ASSERT_GT (port, 0);
+
+    EXPECT_EQ (receiver.Receive (16).status, UdpSocket::ReceiveStatus::timedOut);
+    EXPECT_EQ (second.Bind (port), UdpSocket::BindResult::addressInUse);
+
+    // Longer than asked for: taken off the queue whole, and the next one arrives intact.
+    ASSERT_TRUE (receiver.SetReceiveTimeout (5000));
+    const std::string big (513, 'a'), fits (512, 'b');
+    ASSERT_TRUE (sender.SendTo (loopback, port, big.data(), big.size()));
+    ASSERT_TRUE (sender.SendTo (loopback, port, fits.data(), fits.size()));
+
+    const auto first = receiver.Receive (512);
+    EXPECT_EQ (first.status, UdpSocket::ReceiveStatus::oversized);
+    EXPECT_TRUE (first.bytes.empty());
+
+    const auto next = receiver.Receive (512);
+    EXPECT_EQ (next.status, UdpSocket::ReceiveStatus::ok);
+    EXPECT_EQ (next.bytes, fits);
+    EXPECT_EQ (next.sender, loopback);
+    EXPECT_EQ (next.senderPort, sender.BoundPort());
+}
+
+TEST_F (WindowsPlatform, WaitEndsOnADatagramOnTheWakeEventAndOnTheTimeOut)
+{
+    UdpSocket receiver, sender;
+    WakeEvent wake;
+    ASSERT_TRUE (wake.IsOpen());
+    ASSERT_EQ (receiver.Bind (0), UdpSocket::BindResult::ok);
+
+    EXPECT_EQ (receiver.WaitReadableOrWoken (wake, 50), UdpSocket::WaitResult::timedOut);
+
+    ASSERT_TRUE (sender.SendTo (loopback, receiver.BoundPort(), "x", 1));
+    EXPECT_EQ (receiver.WaitReadableOrWoken (wake, 5000), UdpSocket::WaitResult::readable);
+    EXPECT_EQ (receiver.WaitReadable (0), 1);
+    EXPECT_EQ (receiver.Receive (16).status, UdpSocket::ReceiveStatus::ok);
+
+    // Raised from another thread while the wait has no end.
+    std::thread raiser (
+        [&wake]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            wake.Raise();
+        });
+    EXPECT_EQ (receiver.WaitReadableOrWoken (wake, -1), UdpSocket::WaitResult::woken);
+    raiser.join();
+
+    // It stays raised, and wins over a datagram that waits as well.
+    ASSERT_TRUE (sender.SendTo (loopback, receiver.BoundPort(), "y", 1));
+    ASSERT_EQ (receiver.WaitReadable (5000), 1);
+    EXPECT_EQ (receiver.WaitReadableOrWoken (wake, -1), UdpSocket::WaitResult::woken);
+}
+
+TEST_F (WindowsPlatform, ConnectionReportsRefusalDataTimeOutAndTheClose)
+{
+    ASSERT_TRUE (SocketConnection::StartUp());
+    const SocketConnection::Ipv4 address { 127, 0, 0, 1 };
+
+    SocketConnection refused;
+    EXPECT_EQ (refused.Connect (address, closedPort, 5000), SocketConnection::ConnectResult::refused);
+    EXPECT_FALSE (refused.IsOpen());
+
+    std::string error;
+    auto listener = emulator::OpenTcpListener (*emulator::ParseIpv4 ("127.0.0.1"), listenedPort, error);
+    ASSERT_TRUE (listener.IsValid()) << error;
+
+    SocketConnection connection;
+    ASSERT_EQ (connection.Connect (address, listenedPort, 5000), SocketConnection::ConnectResult::connected);
+
+    sockaddr_in peerAddress {};
+    emulator::FileDescriptor peer;
+    for (int attempt = 0; attempt < 500 && ! peer.IsValid(); ++attempt)
+    {
+        peer.Reset (emulator::AcceptConnection (listener.Get(), peerAddress));
+        if (! peer.IsValid())
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    ASSERT_TRUE (peer.IsValid());
+
+    char buffer[16] = {};
+    EXPECT_EQ (connection.Receive (buffer, sizeof (buffer), 50), SocketConnection::timedOut);
+
+    EXPECT_EQ (connection.Send ("ping", 4, 5000), 4);
+    ASSERT_TRUE (emulator::SendWhole (peer.Get(), "pong", std::chrono::milliseconds (5000)));
+    ASSERT_EQ (connection.Receive (buffer, sizeof (buffer), 5000), 4);
+    EXPECT_EQ (std::string (buffer, 4), "pong");
+
+    peer.Reset();
+    EXPECT_EQ (connection.Receive (buffer, sizeof (buffer), 5000), SocketConnection::peerClosed);
+}
+
+TEST_F (WindowsPlatform, AdapterListLeavesLoopbackOut)
+{
+    // The sandbox has loopback only.
+    EXPECT_TRUE (NetworkAdapters::ListIPv4().empty());
+}
+} // namespace
