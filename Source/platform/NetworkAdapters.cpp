@@ -54,8 +54,8 @@ std::vector<AdapterAddress> ListIPv4()
     for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt)
     {
         storage = std::make_unique<unsigned char[]> (size);
-        result = GetAdaptersAddresses (AF_INET, flags, nullptr,
-                                       reinterpret_cast<IP_ADAPTER_ADDRESSES*> (storage.get()), &size);
+        result = GetAdaptersAddresses (AF_INET, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*> (storage.get()),
+                                       &size);
     }
     if (result != NO_ERROR)
         return {};

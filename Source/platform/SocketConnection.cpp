@@ -1,64 +1,29 @@
 #include "platform/SocketConnection.h"
 
+#include "platform/NativeSockets.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace
 {
-#if defined(_WIN32)
-using NativeHandle = SOCKET;
-using PollEntry = WSAPOLLFD;
-using IoLength = int;
-constexpr int sendFlags = 0;
+using namespace NativeSockets;
 
-NativeHandle native (std::intptr_t handle) { return static_cast<NativeHandle> (handle); }
-int lastError() { return WSAGetLastError(); }
-bool isInterrupted (int error) { return error == WSAEINTR; }
-bool wouldBlock (int error) { return error == WSAEWOULDBLOCK; }
+#if defined(_WIN32)
 bool connectInProgress (int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
 bool isRefused (int error) { return error == WSAECONNREFUSED; }
-int pollHandles (PollEntry* entries, unsigned long count, int timeoutMs) { return WSAPoll (entries, count, timeoutMs); }
-void closeHandle (NativeHandle handle) { ::closesocket (handle); }
 
-bool makeNonBlocking (NativeHandle handle)
+bool makeNonBlocking (Handle handle)
 {
     u_long nonBlocking = 1;
-    return ::ioctlsocket (handle, FIONBIO, &nonBlocking) == 0;
+    return ::ioctlsocket (handle, static_cast<long> (FIONBIO), &nonBlocking) == 0;
 }
 #else
-using NativeHandle = int;
-using PollEntry = pollfd;
-using IoLength = std::size_t;
-#if defined(MSG_NOSIGNAL)
-constexpr int sendFlags = MSG_NOSIGNAL;
-#else
-constexpr int sendFlags = 0; // SO_NOSIGPIPE is set on the socket instead
-#endif
-
-NativeHandle native (std::intptr_t handle) { return static_cast<NativeHandle> (handle); }
-int lastError() { return errno; }
-bool isInterrupted (int error) { return error == EINTR; }
-bool wouldBlock (int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 bool connectInProgress (int error) { return error == EINPROGRESS; }
 bool isRefused (int error) { return error == ECONNREFUSED; }
-int pollHandles (PollEntry* entries, nfds_t count, int timeoutMs) { return ::poll (entries, count, timeoutMs); }
-void closeHandle (NativeHandle handle) { ::close (handle); }
 
-bool makeNonBlocking (NativeHandle handle)
+bool makeNonBlocking (Handle handle)
 {
     const auto flags = ::fcntl (handle, F_GETFL, 0);
     return flags != -1 && ::fcntl (handle, F_SETFL, flags | O_NONBLOCK) == 0;

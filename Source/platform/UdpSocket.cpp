@@ -3,45 +3,28 @@
 #include "platform/SocketConnection.h"
 #include "platform/WakeEvent.h"
 
+#include "platform/NativeSockets.h"
+
 #include <vector>
 
 #if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <mstcpip.h>
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW (IOC_VENDOR, 12)
 #endif
 #else
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 #endif
 
 namespace
 {
-#if defined(_WIN32)
-using NativeHandle = SOCKET;
-using PollEntry = WSAPOLLFD;
-// Windows has no SIGPIPE, so no flag is needed to keep a send from raising one.
-constexpr int sendFlags = 0;
+using namespace NativeSockets;
 
-int lastError() { return WSAGetLastError(); }
-bool isInterrupted (int error) { return error == WSAEINTR; }
+#if defined(_WIN32)
 bool isTimeOut (int error) { return error == WSAETIMEDOUT || error == WSAEWOULDBLOCK; }
 bool isAddressInUse (int error) { return error == WSAEADDRINUSE || error == WSAEACCES; }
-using IoLength = int;
-int pollHandles (PollEntry* entries, int count, int timeoutMs)
-{
-    return WSAPoll (entries, static_cast<ULONG> (count), timeoutMs);
-}
-void closeHandle (NativeHandle handle) { ::closesocket (handle); }
 
-NativeHandle openSocket()
+Handle openSocket()
 {
     if (! SocketConnection::StartUp())
         return INVALID_SOCKET;
@@ -65,28 +48,11 @@ NativeHandle openSocket()
     return created;
 }
 #else
-using NativeHandle = int;
-using PollEntry = pollfd;
-constexpr int sendFlags = MSG_NOSIGNAL;
-
-int lastError() { return errno; }
-bool isInterrupted (int error) { return error == EINTR; }
-bool isTimeOut (int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool isTimeOut (int error) { return wouldBlock (error); }
 bool isAddressInUse (int error) { return error == EADDRINUSE; }
-using IoLength = std::size_t;
-int pollHandles (PollEntry* entries, int count, int timeoutMs)
-{
-    return ::poll (entries, static_cast<nfds_t> (count), timeoutMs);
-}
-void closeHandle (NativeHandle handle) { ::close (handle); }
 
-NativeHandle openSocket() { return ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+Handle openSocket() { return ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
 #endif
-
-NativeHandle native (std::intptr_t handle) { return static_cast<NativeHandle> (handle); }
-
-// Both systems' invalid handles are all ones, which is -1 as a signed integer.
-std::intptr_t stored (NativeHandle handle) { return static_cast<std::intptr_t> (handle); }
 
 int pollRetrying (PollEntry* entries, int count, int milliseconds)
 {
@@ -111,8 +77,8 @@ bool UdpSocket::EnableBroadcast()
 {
     // Linux refuses an option value shorter than an int.
     const int on = 1;
-    return IsOpen() &&
-           ::setsockopt (native (handle), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*> (&on), sizeof (on)) == 0;
+    return IsOpen() && ::setsockopt (native (handle), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*> (&on),
+                                     sizeof (on)) == 0;
 }
 
 bool UdpSocket::SetReceiveTimeout (int milliseconds)
@@ -164,8 +130,8 @@ bool UdpSocket::SendTo (std::uint32_t address, int port, const void* data, std::
     remote.sin_family = AF_INET;
     remote.sin_addr.s_addr = htonl (address);
     remote.sin_port = htons (static_cast<std::uint16_t> (port));
-    const auto sent = ::sendto (native (handle), static_cast<const char*> (data), static_cast<IoLength> (size), sendFlags,
-                                reinterpret_cast<const sockaddr*> (&remote), sizeof (remote));
+    const auto sent = ::sendto (native (handle), static_cast<const char*> (data), static_cast<IoLength> (size),
+                                sendFlags, reinterpret_cast<const sockaddr*> (&remote), sizeof (remote));
     return sent >= 0 && static_cast<std::size_t> (sent) == size;
 }
 

@@ -236,8 +236,8 @@ TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
     EXPECT_EQ (bytesOf (quell::hosttest::masterSettingsFolder().getChildFile ("IP.txt")), deviceAddress);
 
     const auto written = bytesOf (settings);
-    const std::string keys[] = { "Size = ", "Knob Resolution = ", "Serial = QM00012345;", "FPS = ", "ZeroPreset = ",
-                                 "MonoMode = " };
+    const std::string keys[] = { "Size = ", "Knob Resolution = ", "Serial = QM00012345;",
+                                 "FPS = ",  "ZeroPreset = ",      "MonoMode = " };
     std::size_t at = 0;
     for (const auto& key : keys)
     {
@@ -251,8 +251,8 @@ TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
     // One log a module and a day, "%d-%m-%Y.txt", each line "code:::text:::file:::line:::".
     for (const auto& module : { "Quellmarindovastrel", "PluginCommunication" })
     {
-        const auto logs = quell::hosttest::makerFolder().getChildFile (module).findChildFiles (
-            juce::File::findFiles, false, "??-??-????.txt");
+        const auto logs = quell::hosttest::makerFolder().getChildFile (module).findChildFiles (juce::File::findFiles,
+                                                                                               false, "??-??-????.txt");
         ASSERT_FALSE (logs.isEmpty()) << module;
         for (const auto& log : logs)
         {
@@ -263,7 +263,8 @@ TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
                 ASSERT_TRUE (end >= 4 && text.compare (end - 4, 4, ":::\r") == 0)
                     << log.getFullPathName() << ": a line ends without \":::\" and CR LF before byte " << end;
         }
-    }}
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P (Formats, DeviceLink,
                           testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT },

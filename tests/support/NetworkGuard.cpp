@@ -17,7 +17,8 @@ void ExitUnlessPrivate (const char* programPath)
         return;
 
     std::string program = programPath != nullptr ? programPath : "";
-    program = program.substr (program.find_last_of ('/') + 1);
+    // Under wine the path is a Windows one.
+    program = program.substr (program.find_last_of ("/\\") + 1);
     std::fprintf (stderr,
                   "%s: refusing to run outside a private network namespace (run it under unshare -n, as "
                   "the scripts do): %s\n",

@@ -47,8 +47,8 @@ PrivateNetwork::Observation Observe()
     PrivateNetwork::Observation observation;
     std::ifstream table (interfaceTable);
     if (! table)
-        observation.listingError = std::string ("cannot read ") + interfaceTable +
-                                   " (the Windows test programs run only under wine on Linux)";
+        observation.listingError =
+            std::string ("cannot read ") + interfaceTable + " (the Windows test programs run only under wine on Linux)";
     else if (! ReadInterfaces (table, observation.interfaces))
         observation.listingError = std::string ("cannot read the interface table ") + interfaceTable;
     return observation;

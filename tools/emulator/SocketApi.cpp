@@ -22,8 +22,8 @@ LPFN_WSARECVMSG ReceiveMessageFunction (int socket)
     GUID id = WSAID_WSARECVMSG;
     LPFN_WSARECVMSG function = nullptr;
     DWORD returned = 0;
-    if (::WSAIoctl (Native (socket), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof (id), &function,
-                    sizeof (function), &returned, nullptr, nullptr) != 0)
+    if (::WSAIoctl (Native (socket), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof (id), &function, sizeof (function),
+                    &returned, nullptr, nullptr) != 0)
         return nullptr;
     return function;
 }

@@ -56,8 +56,7 @@ std::optional<juce::PluginDescription> PluginLoader::findDescription (const juce
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginLoader::createInstance (const juce::PluginDescription& description,
-                                                                         double sampleRate,
-                                                                         int blockSize,
+                                                                         double sampleRate, int blockSize,
                                                                          juce::String& error)
 {
     auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
@@ -73,9 +72,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::createInstance (const j
     return instance;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::File& file,
-                                                               double sampleRate,
-                                                               int blockSize,
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::File& file, double sampleRate, int blockSize,
                                                                juce::String& error)
 {
     if (const auto description = findDescription (file, error))

@@ -52,11 +52,8 @@ int logXError (Display* display, XErrorEvent* event)
     std::fprintf (stderr,
                   "quell-host: X error ignored: %s (code %d, request %d.%d, resource 0x%lx); more of this kind "
                   "are not shown\n",
-                  text,
-                  static_cast<int> (event->error_code),
-                  static_cast<int> (event->request_code),
-                  static_cast<int> (event->minor_code),
-                  static_cast<unsigned long> (event->resourceid));
+                  text, static_cast<int> (event->error_code), static_cast<int> (event->request_code),
+                  static_cast<int> (event->minor_code), static_cast<unsigned long> (event->resourceid));
     return 0;
 }
 } // namespace
@@ -66,23 +63,26 @@ bool installXErrorHandler()
     static std::once_flag once;
     static bool installed = false;
 
-    std::call_once (once, [] {
-        // The same soname the framework opens, so both share one Xlib and so one
-        // process-wide handler. Never closed: the handler must outlive every display.
-        auto* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    std::call_once (once,
+                    []
+                    {
+                        // The same soname the framework opens, so both share one Xlib and so one
+                        // process-wide handler. Never closed: the handler must outlive every display.
+                        auto* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
 
-        if (library == nullptr)
-            return;
+                        if (library == nullptr)
+                            return;
 
-        auto setErrorHandler = reinterpret_cast<SetErrorHandlerFn> (dlsym (library, "XSetErrorHandler"));
-        getErrorText = reinterpret_cast<GetErrorTextFn> (dlsym (library, "XGetErrorText"));
+                        auto setErrorHandler =
+                            reinterpret_cast<SetErrorHandlerFn> (dlsym (library, "XSetErrorHandler"));
+                        getErrorText = reinterpret_cast<GetErrorTextFn> (dlsym (library, "XGetErrorText"));
 
-        if (setErrorHandler == nullptr)
-            return;
+                        if (setErrorHandler == nullptr)
+                            return;
 
-        setErrorHandler (logXError);
-        installed = true;
-    });
+                        setErrorHandler (logXError);
+                        installed = true;
+                    });
 
     return installed;
 }
