@@ -1,12 +1,18 @@
 // The Windows side of Source/platform, run under wine: the same time limits, wake-ups,
 // truncation reports and connection results that the Linux side gives.
 
+#include "DeviceEmulator.h"
 #include "NetworkSandbox.h"
 #include "Sockets.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "device/Broadcast.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/SocketConnection.h"
 #include "platform/UdpSocket.h"
 #include "platform/WakeEvent.h"
+
+#include "unit/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -129,5 +135,31 @@ TEST_F (WindowsPlatform, AdapterListLeavesLoopbackOut)
 {
     // The sandbox has loopback only.
     EXPECT_TRUE (NetworkAdapters::ListIPv4().empty());
+}
+// The greeting goes to loopback's broadcast address, wine hands it to the emulated device's
+// socket with its destination, and the reply names the device.
+TEST_F (WindowsPlatform, DiscoveryOverLoopbackFindsTheEmulatedDevice)
+{
+    const TempFolders folders;
+    emulator::DeviceConfig config;
+    config.address = "127.0.0.1";
+    config.serial = "QM00012345";
+    config.stateIntervalMs = 0;
+    emulator::DeviceEmulator device (config);
+    ASSERT_TRUE (device.Start()) << device.LastError();
+
+    GlobalSettings settings;
+    GlobalData data { settings };
+    Broadcast broadcast { settings.GetDeviceShortName(), &data };
+    broadcast.SetAdapterSource ([] { return std::vector<AdapterAddress> { { loopback, 0xff000000u, true, "lo" } }; });
+
+    EXPECT_EQ (broadcast.BroadcastToAllInterfaces(), 1);
+    EXPECT_EQ (device.Greetings(), std::vector<std::string> { "Ciao Mac ist hier" });
+    const auto results = broadcast.GetResults();
+    EXPECT_EQ (results.count, 1);
+    EXPECT_EQ (results.serials[1], "QM00012345");
+    EXPECT_EQ (results.ips[1], "127.0.0.1");
+    EXPECT_EQ (data.GetBroadcastIp (1), "127.0.0.1");
+    LogDetail::ResetLogFileNameForTests();
 }
 } // namespace
