@@ -6,6 +6,7 @@
 #include "core/GuiSettingsFile.h"
 #include "core/SettingsText.h"
 #include "core/WriteLog.h"
+#include "platform/FileMoves.h"
 #include "platform/UserFolders.h"
 
 namespace
@@ -25,15 +26,18 @@ struct LevelFailure
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-const juce::String makerRightsText = utf8 ("Keine Zugriffsrechte f\xc3\xbcr das Erstellen des Firmen Ordners im APPData Ordner");
-const juce::String productRightsText = utf8 ("Keine Zugriffsrechte f\xc3\xbcr das Erstellen des Ger\xc3\xa4te Ordners im APPData Ordner");
+const juce::String makerRightsText =
+    utf8 ("Keine Zugriffsrechte f\xc3\xbcr das Erstellen des Firmen Ordners im APPData Ordner");
+const juce::String productRightsText =
+    utf8 ("Keine Zugriffsrechte f\xc3\xbcr das Erstellen des Ger\xc3\xa4te Ordners im APPData Ordner");
 const juce::String productCreateText = utf8 ("Fehler beim Erstellen des Ger\xc3\xa4te Ordners im APPData Ordner");
 
 // Why a level of the folder chain could not be used; the codes differ by caller.
 LevelFailure makerFailure (Caller caller, bool rightsDenied)
 {
     if (rightsDenied)
-        return caller == Caller::writer ? LevelFailure { 111, -1, makerRightsText } : LevelFailure { 101, -1, makerRightsText };
+        return caller == Caller::writer ? LevelFailure { 111, -1, makerRightsText }
+                                        : LevelFailure { 101, -1, makerRightsText };
 
     return caller == Caller::writer
                ? LevelFailure { 114, -4, "Fehler beim Erstellen des Firmen Ordners im APPData Ordern" }
@@ -43,9 +47,11 @@ LevelFailure makerFailure (Caller caller, bool rightsDenied)
 LevelFailure productFailure (Caller caller, bool rightsDenied)
 {
     if (rightsDenied)
-        return caller == Caller::writer ? LevelFailure { 112, -2, productRightsText } : LevelFailure { 102, -2, productRightsText };
+        return caller == Caller::writer ? LevelFailure { 112, -2, productRightsText }
+                                        : LevelFailure { 102, -2, productRightsText };
 
-    return caller == Caller::writer ? LevelFailure { 115, -5, productCreateText } : LevelFailure { 104, -4, productCreateText };
+    return caller == Caller::writer ? LevelFailure { 115, -5, productCreateText }
+                                    : LevelFailure { 104, -4, productCreateText };
 }
 
 LevelFailure instanceFailure (bool master, int number, bool rightsDenied)
@@ -95,7 +101,8 @@ int SafeAndLoad::OpenFolderChain (bool forWriting, juce::File& folder)
     const auto caller = forWriting ? Caller::writer : Caller::reader;
     const bool master = globalData->isMaster;
     const int number = globalData->instanceNumber;
-    const juce::File levels[] = { folder.getParentDirectory().getParentDirectory(), folder.getParentDirectory(), folder };
+    const juce::File levels[] = { folder.getParentDirectory().getParentDirectory(), folder.getParentDirectory(),
+                                  folder };
 
     for (int level = 0; level < 3; ++level)
     {
@@ -127,19 +134,11 @@ int SafeAndLoad::SafeFiles (const std::string& key, const std::string& content)
     if (const auto result = OpenFolderChain (true, folder); result != 1)
         return result;
 
-    // Written aside and renamed into place, so a crash never leaves half a file.
+    // Written aside and renamed into place, so a crash never leaves half a file. A folder
+    // in the file's place is refused, never replaced: the framework's replacement on
+    // Windows would take the folder away with everything in it.
     const auto target = folder.getChildFile (juce::String (key) + ".txt");
-    juce::TemporaryFile temporary (target);
-
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && stream.write (content.data(), content.size());
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    if (written && temporary.overwriteTargetFileWithTemporary())
+    if (juce::String whyNot; FileMoves::WriteReplacing (target, content.data(), content.size(), whyNot))
         return 1;
 
     WriteLog (117, "Fehler beim Schreiben von " + target.getFullPathName(), __FILE__, __LINE__, productName);

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "PresetTestSupport.h"
 #include "TempFolders.h"
@@ -11,6 +15,17 @@
 namespace
 {
 using namespace PresetTestSupport;
+
+// A second name for the file.
+bool MakeHardLink (const juce::File& file, const juce::File& link)
+{
+#if defined(_WIN32)
+    return CreateHardLinkW (link.getFullPathName().toWideCharPointer(), file.getFullPathName().toWideCharPointer(),
+                            nullptr) != 0;
+#else
+    return ::link (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+#endif
+}
 
 class PresetFileTest : public TempFoldersTest
 {
@@ -67,7 +82,7 @@ TEST_F (PresetFileTest, ReplacesByRenamingAFinishedTemporaryFile)
     const auto oldBytes = ReadBytes (file);
 
     // A second name for the old file: writing in place would change what it shows.
-    ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), oldLink.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (MakeHardLink (file, oldLink));
 
     ASSERT_TRUE (PresetFile::Write (*Document ("0.9"), file, whyNot)) << whyNot;
 

@@ -3,7 +3,9 @@
 #include <JuceHeader.h>
 
 #include <cstdio>
+#if ! JUCE_WINDOWS
 #include <dlfcn.h>
+#endif
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +36,7 @@ inline void IgnoreXErrors()
     using Handler = int (*) (void*, void*);
     using SetHandler = Handler (*) (Handler);
 
+#if ! JUCE_WINDOWS
     static std::once_flag once;
     std::call_once (once,
                     []
@@ -42,6 +45,7 @@ inline void IgnoreXErrors()
                             if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (xlib, "XSetErrorHandler")))
                                 setHandler (ReportXError);
                     });
+#endif
 }
 
 // Runs everything posted to the message thread before this call.
