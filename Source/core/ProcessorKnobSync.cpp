@@ -58,10 +58,13 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
 
     const auto table = GetDeviceTable();
 
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    setParameter (modeKnobRight, compNeedle1.load());
-    setParameter (35, compNeedle2.load());
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    if (! meterRelay->HasPassed())
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        setParameter (modeKnobRight, compNeedle1.load());
+        setParameter (35, compNeedle2.load());
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
     compNeedle1Passed = compNeedle1.load();
     compNeedle2Passed = compNeedle2.load();
 
@@ -133,6 +136,36 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
     }
 }
 
+void QuellmarindovastrelProcessor::PassParsedReadings()
+{
+    // Once a state message has come through the port, the relay has passed the readings of
+    // each message as it arrived; an older parse passed here would turn the needle back.
+    // Until then (the "/info" reply of a full synchronisation comes without one) they go
+    // from here.
+    if (meterRelay->HasPassed())
+        return;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    if (const auto n1 = compNeedle1.load(); ! (n1 == compNeedle1Passed))
+    {
+        setParameter (modeKnobRight, n1);
+        compNeedle1Passed = n1;
+    }
+    if (const auto n2 = compNeedle2.load(); ! (n2 == compNeedle2Passed))
+    {
+        setParameter (35, n2);
+        compNeedle2Passed = n2;
+    }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    if (const auto clip = static_cast<float> (clipValue.load()); clip != clipPassed)
+    {
+        globalData->knobValue[20] = clip;
+        globalData->knobChanged[20] = true;
+        clipPassed = clip;
+    }
+}
+
 int QuellmarindovastrelProcessor::SendChangedKnobs()
 {
     if (! knobsCreated.load())
@@ -154,25 +187,7 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
             switches.push_back (knob);
     };
 
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    if (const auto n1 = compNeedle1.load(); ! (n1 == compNeedle1Passed))
-    {
-        setParameter (modeKnobRight, n1);
-        compNeedle1Passed = n1;
-    }
-    if (const auto n2 = compNeedle2.load(); ! (n2 == compNeedle2Passed))
-    {
-        setParameter (35, n2);
-        compNeedle2Passed = n2;
-    }
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-    if (const auto clip = static_cast<float> (clipValue.load()); clip != clipPassed)
-    {
-        globalData->knobValue[20] = clip;
-        globalData->knobChanged[20] = true;
-        clipPassed = clip;
-    }
+    PassParsedReadings();
 
     if (fullSyncPending.load())
         if (const auto face = DeviceSwitches::MeterFaceFromDevice (table, valid))

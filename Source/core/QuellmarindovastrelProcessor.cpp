@@ -76,7 +76,9 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
     tcpip = std::make_unique<TCPIP> (globalData.get(), safeAndLoad.get(), globalSettings.get());
     pluginCommunication =
         std::make_unique<PluginCommunication> (globalData.get(), tcpip.get(), safeAndLoad.get(), globalSettings.get());
-    broadcast = std::make_unique<Broadcast> (globalSettings->GetDeviceShortName(), globalData.get());
+    meterRelay = std::make_shared<MeterRelay> (*globalData);
+    broadcast = std::make_unique<Broadcast> (globalSettings->GetDeviceShortName(), globalData.get(),
+                                             [relay = meterRelay] (const std::string& text) { relay->Pass (text); });
 
     buttonOffImage = DecodeButtonImage (BinaryData::ImageButtonOff_png, BinaryData::ImageButtonOff_pngSize);
     buttonOnImage = DecodeButtonImage (BinaryData::ImageButtonOn_png, BinaryData::ImageButtonOn_pngSize);

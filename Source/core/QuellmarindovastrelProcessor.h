@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/KnobSendQueue.h"
+#include "core/MeterRelay.h"
 #include "core/PassGate.h"
 #include "core/ProcessorCompanions.h"
 #include "core/SendRateLimit.h"
@@ -133,6 +134,7 @@ public:
     int GetDevicePort();
     void StoreKnobValues();
     int SendChangedKnobs();
+    void PassParsedReadings();
     void SendAllKnobs();
     void LoadKnobsFromDevice();
     void ReceiveDeviceMessage();
@@ -243,6 +245,9 @@ private:
     std::array<std::array<float, 5>, 24> appliedDeviceValues {};
     std::atomic<float> compNeedle1 { 0.0f }, compNeedle2 { 0.0f };
     float compNeedle1Passed = 0.0f, compNeedle2Passed = 0.0f;
+    // Shared with the broadcaster's inbox, which may outlive this object on its way to the
+    // message thread.
+    std::shared_ptr<MeterRelay> meterRelay;
     // No mode seen yet: the device's first message always stores its mode, mode 0 (the
     // first mode) included, so the editor shows the mode name from the start.
     static constexpr int noModeSeen = -1;

@@ -31,9 +31,9 @@ std::mutex& discoveryTurn()
 }
 } // namespace
 
-Broadcast::Broadcast (const std::string& shortName, GlobalData* data)
+Broadcast::Broadcast (const std::string& shortName, GlobalData* data, DeviceMessageInbox::Arrival onMessage)
     : globalData (data), deviceShortName (shortName), adapterSource (&NetworkAdapters::ListIPv4),
-      inbox ([data] { return data != nullptr ? data->GetDeviceIp() : std::string(); })
+      inbox ([data] { return data != nullptr ? data->GetDeviceIp() : std::string(); }, std::move (onMessage))
 {
 }
 

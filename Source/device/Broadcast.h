@@ -66,7 +66,9 @@ public:
         std::string lastIp;
     };
 
-    Broadcast (const std::string& deviceShortName, GlobalData* globalData);
+    // onMessage sees each state message of the connected device as it arrives, on the
+    // port's listener thread.
+    Broadcast (const std::string& deviceShortName, GlobalData* globalData, DeviceMessageInbox::Arrival onMessage = {});
     ~Broadcast();
 
     // Tests give a fixed adapter list; the default asks the system.

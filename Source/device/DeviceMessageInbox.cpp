@@ -10,12 +10,18 @@ using Clock = std::chrono::steady_clock;
 constexpr auto quitPoll = std::chrono::milliseconds (10);
 } // namespace
 
-DeviceMessageInbox::DeviceMessageInbox (DeviceAddress address) : deviceAddress (std::move (address)) {}
+DeviceMessageInbox::DeviceMessageInbox (DeviceAddress address, Arrival arrival)
+    : deviceAddress (std::move (address)), onArrival (std::move (arrival))
+{
+}
 
 void DeviceMessageInbox::Offer (const std::string& sender, std::string text)
 {
     if (sender != deviceAddress())
         return;
+
+    if (onArrival)
+        onArrival (text);
 
     {
         const std::lock_guard<std::mutex> guard (lock);

@@ -21,8 +21,10 @@ public:
     // The dotted address of the instance's device; it may change at any time.
     using DeviceAddress = std::function<std::string()>;
     using QuitRequested = std::function<bool()>;
+    // Sees each message the inbox keeps, on the thread that offers it, before any take.
+    using Arrival = std::function<void (const std::string& text)>;
 
-    explicit DeviceMessageInbox (DeviceAddress deviceAddress);
+    explicit DeviceMessageInbox (DeviceAddress deviceAddress, Arrival onArrival = {});
 
     // Keeps the text when the sender is the instance's device. Any thread.
     void Offer (const std::string& sender, std::string text);
@@ -43,6 +45,7 @@ private:
     std::optional<std::string> takeFromDevice (const std::string& device);
 
     const DeviceAddress deviceAddress;
+    const Arrival onArrival;
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<Message> messages;

@@ -17,6 +17,10 @@
 #include "editor/Rahmen.h"
 #include "presets/PresetMain.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 using EditorPages::Group;
 using EditorPages::PageView;
 using EditorPages::Show;
@@ -47,6 +51,40 @@ void PutBehind (juce::Component* child, juce::Component* other)
 {
     if (child != nullptr && other != nullptr)
         child->toBehind (other);
+}
+
+// Shows the child in the slot and hides its siblings. Each child is set once: hiding the
+// shown one first would repaint it from inside paint, and so on every frame.
+template <typename Children> void ShowOnly (Children& children, int slot)
+{
+    for (size_t k = 0; k < children.size(); ++k)
+        Apply (children[k].get(), slot != 0 && static_cast<int> (k) == slot ? Show::shown : Show::hidden);
+}
+
+// Whether the children (null ones skipped) already lie next to each other in this order,
+// directly below `above`, or at the top of the stack when `above` is null. Paint restacks
+// only when they do not: every move repaints, and a paint that asks for the next one never
+// lets the window rest.
+bool StackedInOrder (const std::vector<juce::Component*>& order, juce::Component* above)
+{
+    std::vector<juce::Component*> stack;
+    for (auto* child : order)
+        if (child != nullptr)
+            stack.push_back (child);
+    if (above != nullptr)
+        stack.push_back (above);
+    if (stack.empty())
+        return true;
+
+    auto* parent = stack.front()->getParentComponent();
+    if (parent == nullptr)
+        return false;
+
+    int expected = parent->getIndexOfChildComponent (stack.front());
+    for (auto* child : stack)
+        if (parent->getIndexOfChildComponent (child) != expected++)
+            return false;
+    return above != nullptr || expected == parent->getNumChildComponents();
 }
 } // namespace
 
@@ -90,8 +128,12 @@ void QuellmarindovastrelEditor::ApplyPageView (const PageView& view)
 {
     Apply (presetsButton.get(), view.Of (Group::presetsButton));
     Apply (homeButton.get(), view.Of (Group::homeButton));
-    Apply (dualMonoButton.get(), view.Of (Group::modeButtons));
-    Apply (stereoButton.get(), view.Of (Group::modeButtons));
+    // Of the two mode buttons only the one that leads to the other page shows, as the timer
+    // leaves them: showing both here had the timer hide one again on every frame.
+    const auto modeButtons = view.Of (Group::modeButtons);
+    const bool dualMonoPage = view.IsPage (EditorPages::dualMono);
+    Apply (dualMonoButton.get(), modeButtons == Show::shown && dualMonoPage ? Show::hidden : modeButtons);
+    Apply (stereoButton.get(), modeButtons == Show::shown && ! dualMonoPage ? Show::hidden : modeButtons);
     Apply (okButton.get(), view.Of (Group::okButton));
     ApplyAll (ipFields, view.Of (Group::ipFields));
     for (size_t slot = 0; slot < statusLabels.size(); ++slot)
@@ -136,20 +178,11 @@ void QuellmarindovastrelEditor::ApplyKnobsAndMarkers (const PageView& view)
 
 void QuellmarindovastrelEditor::ApplyMeterAndAddress (const PageView& view)
 {
-    // Every face and strip is hidden first (a page that paints hides them all), then the
-    // selected ones are shown.
-    ApplyAll (meterImagesLeft, Show::hidden);
-    ApplyAll (meterImagesRight, Show::hidden);
-    ApplyAll (modeNamesLeft, Show::hidden);
-    ApplyAll (modeNamesRight, Show::hidden);
-    if (const int face = view.MeterFaceSlot (Row::top); face != 0)
-        Apply (SlotOf (meterImagesLeft, face), Show::shown);
-    if (const int face = view.MeterFaceSlot (Row::bottom); face != 0)
-        Apply (SlotOf (meterImagesRight, face), Show::shown);
-    if (const int mode = view.ModeNameSlot (Row::top); mode != 0)
-        Apply (SlotOf (modeNamesLeft, mode), Show::shown);
-    if (const int mode = view.ModeNameSlot (Row::bottom); mode != 0)
-        Apply (SlotOf (modeNamesRight, mode), Show::shown);
+    // Of every face and strip only the selected one shows; a page that paints none hides all.
+    ShowOnly (meterImagesLeft, view.MeterFaceSlot (Row::top));
+    ShowOnly (meterImagesRight, view.MeterFaceSlot (Row::bottom));
+    ShowOnly (modeNamesLeft, view.ModeNameSlot (Row::top));
+    ShowOnly (modeNamesRight, view.ModeNameSlot (Row::bottom));
 
     Apply (needleLeft.get(), view.Needle (Row::top));
     Apply (needleShadowLeft.get(), view.Needle (Row::top));
@@ -169,30 +202,67 @@ void QuellmarindovastrelEditor::RestackFrontPanelRow (const PageView& view, Row 
     const bool top = row == Row::top;
     auto* overlay = top ? overlayFrameTop.get() : overlayFrameBottom.get();
     auto* needle = top ? needleLeft.get() : needleRight.get();
+    auto* face = SlotOf (top ? meterImagesLeft : meterImagesRight, globalData->GetMeter());
+    auto* modeName = SlotOf (top ? modeNamesLeft : modeNamesRight, globalData->GetMode());
+    auto& octetLabels = top ? addressOctetLabelsLeft : addressOctetLabelsRight;
+    auto& macLabels = top ? macPairLabelsLeft : macPairLabelsRight;
+    auto* addressFace = top ? addressFaceLeft.get() : addressFaceRight.get();
+    const std::array<Slots<ImageClippingLed, 2>*, 2> ledPairs { top ? &inLedsLeft : &inLedsRight,
+                                                                top ? &outLedsLeft : &outLedsRight };
+
+    if (view.ShowsAddress())
+        SetAddressOctetTexts (row);
+
+    // From the bottom up, what the moves below leave directly under the overlay.
+    std::vector<juce::Component*> order { face };
+    if (! view.ShowsAddress())
+    {
+        if (modeName != nullptr)
+            order.push_back (needle);
+        order.push_back (modeName);
+    }
+    else
+    {
+        order.push_back (addressFace);
+        for (auto& label : octetLabels)
+            order.push_back (label.get());
+        for (auto& label : macLabels)
+            order.push_back (label.get());
+    }
+    for (auto* leds : ledPairs)
+        for (auto& led : *leds)
+            order.push_back (led.get());
+
+    if (StackedInOrder (order, overlay))
+    {
+        // Over the address the needle stays above everything; the framework moves it only
+        // when something else has come above it.
+        if (top && view.ShowsAddress())
+            needle->toFront (false);
+        return;
+    }
 
     if (top)
         needle->toFront (false);
 
-    PutBehind (SlotOf (top ? meterImagesLeft : meterImagesRight, globalData->GetMeter()), overlay);
+    PutBehind (face, overlay);
 
     if (! view.ShowsAddress())
     {
-        auto* modeName = SlotOf (top ? modeNamesLeft : modeNamesRight, globalData->GetMode());
         PutBehind (modeName, overlay);
         PutBehind (needle, modeName);
     }
     else
     {
-        SetAddressOctetTexts (row);
-        PutBehind (top ? addressFaceLeft.get() : addressFaceRight.get(), overlay);
-        for (auto& label : top ? addressOctetLabelsLeft : addressOctetLabelsRight)
+        PutBehind (addressFace, overlay);
+        for (auto& label : octetLabels)
             PutBehind (label.get(), overlay);
-        for (auto& label : top ? macPairLabelsLeft : macPairLabelsRight)
+        for (auto& label : macLabels)
             PutBehind (label.get(), overlay);
     }
 
     // The clip LEDs light over the face, which was just put above them: back on top of it.
-    for (auto* leds : { top ? &inLedsLeft : &inLedsRight, top ? &outLedsLeft : &outLedsRight })
+    for (auto* leds : ledPairs)
         for (auto& led : *leds)
             PutBehind (led.get(), overlay);
 }
@@ -207,6 +277,14 @@ void QuellmarindovastrelEditor::SetAddressOctetTexts (Row row)
 
 void QuellmarindovastrelEditor::RestackAddressEntry()
 {
+    std::vector<juce::Component*> order { sadFacePicture.get(), okButton.get() };
+    for (auto& field : ipFields)
+        order.push_back (field.get());
+    const bool onTop = okButton->isAlwaysOnTop() &&
+                       std::all_of (ipFields.begin(), ipFields.end(), [] (auto& f) { return f->isAlwaysOnTop(); });
+    if (onTop && StackedInOrder (order, nullptr))
+        return;
+
     // The address fields and "Ok" stay above every child, also one brought forward later.
     okButton->toFront (false);
     okButton->setAlwaysOnTop (true);

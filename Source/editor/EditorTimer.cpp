@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
@@ -86,6 +87,11 @@ void QuellmarindovastrelEditor::timerCallback()
         default:
             break;
     }
+
+    // The meter is drawn now, not a refresh interval or two later; the rest of what changed
+    // waits for the framework's next refresh.
+    if (std::exchange (meterMoved, false))
+        meterShown.Request();
 }
 
 bool QuellmarindovastrelEditor::TakeFullRepaint()
@@ -376,7 +382,11 @@ void QuellmarindovastrelEditor::UpdateMarkers()
 
 void QuellmarindovastrelEditor::TurnNeedle (juce::Component& needle, float value)
 {
-    needle.setTransform (EditorMeter::NeedleTransform (value, needle.getBounds(), Scale()));
+    const auto turn = EditorMeter::NeedleTransform (value, needle.getBounds(), Scale());
+    if (turn == needle.getTransform())
+        return;
+    needle.setTransform (turn);
+    meterMoved = true;
 }
 
 void QuellmarindovastrelEditor::ApplyClipLeds (bool dualMonoPage)
@@ -423,6 +433,7 @@ void QuellmarindovastrelEditor::ApplyLed (ImageClippingLed& led, std::atomic<boo
 
     led.setVisible (lit);
     kept = lit;
+    meterMoved = true;
 
     if (lit && restack)
     {

@@ -11,6 +11,7 @@
 #include "core/WorkerThread.h"
 #include "editor/EditorLayout.h"
 #include "editor/ScaledPicture.h"
+#include "platform/WindowPaint.h"
 
 class Broadcast;
 class CallHome;
@@ -264,6 +265,9 @@ private:
     };
     PaintedView paintedView;
     bool paintSkipped = false;
+    // A needle turned or a clip LED changed in this tick: it is drawn before the tick ends.
+    bool meterMoved = false;
+    WindowPaint::ShowSoon meterShown { *this };
 
     QuellmarindovastrelProcessor& pluginProcessor;
     // Hand-overs from the loader check it on the message thread: once this editor has

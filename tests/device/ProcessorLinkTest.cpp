@@ -619,6 +619,32 @@ TEST_F (ProcessorLink, BrightnessAndBalanceGoOutAtOnceAndTheBrightnessFollowsThe
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?7/55" }));
     EXPECT_EQ (device->GetControl (7).value, 55);
 }
+// The meter readings reach the knob slots that the editor draws the needles and clip LEDs
+// from as each state message arrives, without waiting for a timer pass (none runs here).
+TEST_F (ProcessorLink, MeterReadingsReachTheEditorsSlotsWithoutATimerPass)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+
+    device->SetComp (0, -3000);
+    device->SetClip (3);
+    const auto slot = [&data] (int knob) { return data.knobValue[static_cast<size_t> (knob)].load(); };
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (! (slot (19) == 0.0f && slot (35) == -10.007140f && slot (20) == 3.0f) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (5ms);
+
+    EXPECT_EQ (slot (19), 0.0f);
+    EXPECT_EQ (slot (35), -10.007140f);
+    EXPECT_EQ (slot (20), 3.0f);
+    EXPECT_TRUE (GlobalData::Take (data.knobChanged[35]));
+
+    // The passes that follow parse the same messages and leave the readings as they are.
+    Pass (p, 3);
+    EXPECT_EQ (slot (35), -10.007140f);
+}
+
 // The editor asks for meter faces from the message thread; the request goes out on the
 // device-jobs worker, and of the faces asked for while one is on its way only the newest follows.
 TEST_F (ProcessorLink, MeterFaceRequestsGoOutWithoutAPassAndOnlyTheNewestWaitingFollows)

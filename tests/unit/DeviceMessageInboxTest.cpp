@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device/DeviceMessageInbox.h"
 
@@ -79,5 +80,18 @@ TEST_F (DeviceMessageInboxTest, WaitEndsWithAMessageOrTheQuitFlag)
     quit = true;
     ASSERT_EQ (quitting.wait_for (10s), std::future_status::ready);
     EXPECT_FALSE (quitting.get());
+}
+TEST (DeviceMessageInboxArrival, SeesEachMessageOfTheDeviceBeforeItIsTakenAndNoOther)
+{
+    std::vector<std::string> seen;
+    DeviceMessageInbox inbox ([] { return std::string ("10.0.0.2"); },
+                              [&seen] (const std::string& text) { seen.push_back (text); });
+
+    inbox.Offer ("10.0.0.3", "other unit");
+    inbox.Offer ("10.0.0.2", "first");
+    inbox.Offer ("10.0.0.2", "second");
+    EXPECT_EQ (seen, (std::vector<std::string> { "first", "second" }));
+    // Seen on arrival, and still there for the take; only the newest is kept.
+    EXPECT_EQ (inbox.Take (0ms, nullptr).value_or ("none"), "second");
 }
 } // namespace

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "TempFolders.h"
 #include "core/DeviceMessageParser.h"
+#include "core/GlobalData.h"
+#include "core/GlobalSettings.h"
+#include "core/MeterRelay.h"
 
 namespace
 {
@@ -358,5 +362,48 @@ TEST (DeviceMessageParser, NeedleCurveSamplesAreExact)
 
     for (const auto& sample : samples)
         EXPECT_EQ (DeviceMessageParser::NeedleCurve (sample.x), sample.needle) << "x = " << sample.x;
+}
+// The relay hands each state message's readings to the editor's knob slots as it arrives.
+class MeterRelayTest : public TempFoldersTest
+{
+protected:
+    float Slot (int knob) const { return data.knobValue[static_cast<std::size_t> (knob)].load(); }
+    bool TakeFlag (int knob) { return GlobalData::Take (data.knobChanged[static_cast<std::size_t> (knob)]); }
+
+    GlobalSettings settings;
+    GlobalData data { settings };
+    MeterRelay relay { data };
+};
+
+TEST_F (MeterRelayTest, PassesTheNeedlesAndTheClipOfEachStateMessageWithTheirFlags)
+{
+    relay.Pass (MessageBuilder().Comp ("-25000", "1000").Clip (" 3").Text());
+    EXPECT_TRUE (relay.HasPassed());
+    EXPECT_EQ (Slot (MeterRelay::needle1Knob), -27.308924f);
+    EXPECT_EQ (Slot (MeterRelay::needle2Knob), 5.2983556f);
+    EXPECT_EQ (Slot (MeterRelay::clipKnob), 3.0f);
+    for (int knob : { MeterRelay::needle1Knob, MeterRelay::needle2Knob, MeterRelay::clipKnob })
+        EXPECT_TRUE (TakeFlag (knob)) << knob;
+
+    // The same readings again raise the flags again: the editor takes the newest message.
+    relay.Pass (MessageBuilder().Comp ("-25000", "1000").Clip (" 3").Text());
+    EXPECT_TRUE (TakeFlag (MeterRelay::needle2Knob));
+
+    // A reading the text does not yield keeps what the slot had.
+    relay.Pass (MessageBuilder().Comp ("x", "-3000").Clip (" on").Text());
+    EXPECT_EQ (Slot (MeterRelay::needle1Knob), -27.308924f);
+    EXPECT_EQ (Slot (MeterRelay::needle2Knob), needleMinus3);
+    EXPECT_EQ (Slot (MeterRelay::clipKnob), 3.0f);
+}
+
+TEST_F (MeterRelayTest, ATextWithoutTheDevicesTablePassesNothing)
+{
+    for (const auto& text :
+         { MessageBuilder().WithoutBrace().Text(), std::string(), std::string ("comp [1, 2] clip 3") })
+        relay.Pass (text);
+
+    EXPECT_FALSE (relay.HasPassed());
+    for (int knob : { MeterRelay::needle1Knob, MeterRelay::needle2Knob, MeterRelay::clipKnob })
+        EXPECT_FALSE (TakeFlag (knob)) << knob;
 }
 } // namespace

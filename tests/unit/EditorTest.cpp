@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MessagePump.h"
 #include "TempFolders.h"
@@ -474,16 +475,16 @@ TEST_F (EditorTest, EachPageChangeSkipsOnePaintThenShowsThePage)
 
     PaintOnce (*editor);
     const auto stereo = VisibleChildren (*editor);
-    for (const char* id : { "presetsButton", "dualMonoButton", "stereoButton", "frontPanelFrame", "overlayFrameTop",
-                            "imageButton", "meterImagesLeft7", "modeNamesLeft3", "needleLeft", "needleShadowLeft" })
+    for (const char* id : { "presetsButton", "dualMonoButton", "frontPanelFrame", "overlayFrameTop", "imageButton",
+                            "meterImagesLeft7", "modeNamesLeft3", "needleLeft", "needleShadowLeft" })
         EXPECT_EQ (stereo.count (id), 1u) << id;
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (stereo.count ("knob" + juce::String (i)), 1u) << i;
-    for (const char* id : { "loadAnimationKnob", "knob8", "homeButton", "okButton", "presetPage", "addressFaceLeft",
-                            "needleShadowRight", "meterImagesRight7", "overlayFrameBottom" })
+    for (const char* id : { "stereoButton", "loadAnimationKnob", "knob8", "homeButton", "okButton", "presetPage",
+                            "addressFaceLeft", "needleShadowRight", "meterImagesRight7", "overlayFrameBottom" })
         EXPECT_EQ (stereo.count (id), 0u) << id;
 
-    // The timer's pass hides "Stereo" on the stereo page, where "DualMono" is in front.
+    // The timer's pass keeps "Stereo" hidden on the stereo page, where "DualMono" is in front.
     editor->timerCallback();
     EXPECT_FALSE (Visible (*editor, "stereoButton"));
     EXPECT_TRUE (Visible (*editor, "dualMonoButton"));
@@ -498,6 +499,73 @@ TEST_F (EditorTest, EachPageChangeSkipsOnePaintThenShowsThePage)
     ShowPage (*editor);
     EXPECT_TRUE (Visible (*editor, "presetsButton"));
     EXPECT_FALSE (Visible (*editor, "presetPage"));
+}
+
+// Counts what a paint of an unchanged page must never do: show, hide or restack a child.
+// Each repaints, and a paint that asks for the next one keeps the window drawing on every
+// display refresh, which held the needle's turn back and cost a share of a core.
+class ChildChanges : private juce::ComponentListener
+{
+public:
+    explicit ChildChanges (juce::Component& parent) : watched (parent)
+    {
+        watched.addComponentListener (this);
+        for (auto* child : watched.getChildren())
+            child->addComponentListener (this);
+    }
+
+    ~ChildChanges() override
+    {
+        watched.removeComponentListener (this);
+        for (auto* child : watched.getChildren())
+            child->removeComponentListener (this);
+    }
+
+    std::vector<juce::String> seen;
+
+private:
+    void componentVisibilityChanged (juce::Component& child) override
+    {
+        seen.push_back ("shown/hidden " + child.getComponentID());
+    }
+    void componentChildrenChanged (juce::Component&) override { seen.push_back ("restacked"); }
+
+    juce::Component& watched;
+};
+
+TEST_F (EditorTest, APaintOfAnUnchangedPageNeitherShowsNorHidesNorRestacksAChild)
+{
+    struct Case
+    {
+        const char* name;
+        int page;
+        int mode;
+    };
+    const Case cases[] = { { "stereo", stereoPage, 3 },
+                           { "device address", stereoPage, 12 },
+                           { "dual mono", dualMonoPage, 3 },
+                           { "address entry", EditorPages::addressEntry, 3 } };
+
+    auto editor = OpenLoaded();
+    Data().SetIP ("192.168.1.20");
+    Data().meterFace = 7;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        Data().deviceMode = row.mode;
+        RequestPage (*editor, Data(), row.page);
+        ShowPage (*editor);
+        editor->timerCallback();
+        PaintOnce (*editor);
+
+        const ChildChanges changes (*editor);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            editor->timerCallback();
+            PaintOnce (*editor);
+        }
+        EXPECT_EQ (changes.seen, std::vector<juce::String>());
+    }
 }
 
 TEST_F (EditorTest, AddressModeShowsTheDeviceAddressInsteadOfTheMeter)
