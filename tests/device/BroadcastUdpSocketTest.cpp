@@ -1,11 +1,18 @@
-#include "BroadcastTestSupport.h"
+// Also built for Windows (tests/windows), where it runs under wine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
 
 #include "platform/UdpSocket.h"
+#include "support/NetworkSandbox.h"
 
 namespace broadcast_test
 {
 namespace
 {
+constexpr std::uint32_t loopback = 0x7f000001;
+
 class BroadcastUdpSocket : public ::testing::Test
 {
 protected:
@@ -40,8 +47,8 @@ TEST_F (BroadcastUdpSocket, OversizedDatagramIsReportedNotCut)
     const int port = receiver.BoundPort();
 
     const std::string big (513, 'a'), fits (512, 'b');
-    ASSERT_TRUE (sender.SendTo (ip (127, 0, 0, 1), port, big.data(), big.size()));
-    ASSERT_TRUE (sender.SendTo (ip (127, 0, 0, 1), port, fits.data(), fits.size()));
+    ASSERT_TRUE (sender.SendTo (loopback, port, big.data(), big.size()));
+    ASSERT_TRUE (sender.SendTo (loopback, port, fits.data(), fits.size()));
 
     const auto first = receiver.Receive (512);
     EXPECT_EQ (first.status, UdpSocket::ReceiveStatus::oversized);
@@ -50,7 +57,7 @@ TEST_F (BroadcastUdpSocket, OversizedDatagramIsReportedNotCut)
     const auto second = receiver.Receive (512);
     EXPECT_EQ (second.status, UdpSocket::ReceiveStatus::ok);
     EXPECT_EQ (second.bytes, fits);
-    EXPECT_EQ (second.sender, ip (127, 0, 0, 1));
+    EXPECT_EQ (second.sender, loopback);
 }
 } // namespace
 } // namespace broadcast_test

@@ -1,5 +1,6 @@
-// The Windows side of Source/platform, run under wine: the same time limits, wake-ups,
-// truncation reports and connection results that the Linux side gives.
+// The Windows side of Source/platform, run under wine: the same wake-ups, connection
+// results and discovery that the Linux side gives (the UDP socket's time-out, port and
+// truncation cases are tests/device/BroadcastUdpSocketTest.cpp, built here too).
 
 #include "DeviceEmulator.h"
 #include "NetworkSandbox.h"
@@ -32,36 +33,6 @@ class WindowsPlatform : public testing::Test
 protected:
     void SetUp() override { REQUIRE_PRIVATE_NETWORK(); }
 };
-
-TEST_F (WindowsPlatform, UdpSocketTimesOutHoldsItsPortAndReportsOversizedDatagrams)
-{
-    UdpSocket receiver, second, sender;
-    ASSERT_TRUE (receiver.IsOpen());
-    EXPECT_TRUE (receiver.EnableBroadcast());
-    ASSERT_TRUE (receiver.SetReceiveTimeout (50));
-    ASSERT_EQ (receiver.Bind (0), UdpSocket::BindResult::ok);
-    const int port = receiver.BoundPort();
-    ASSERT_GT (port, 0);
-
-    EXPECT_EQ (receiver.Receive (16).status, UdpSocket::ReceiveStatus::timedOut);
-    EXPECT_EQ (second.Bind (port), UdpSocket::BindResult::addressInUse);
-
-    // Longer than asked for: taken off the queue whole, and the next one arrives intact.
-    ASSERT_TRUE (receiver.SetReceiveTimeout (5000));
-    const std::string big (513, 'a'), fits (512, 'b');
-    ASSERT_TRUE (sender.SendTo (loopback, port, big.data(), big.size()));
-    ASSERT_TRUE (sender.SendTo (loopback, port, fits.data(), fits.size()));
-
-    const auto first = receiver.Receive (512);
-    EXPECT_EQ (first.status, UdpSocket::ReceiveStatus::oversized);
-    EXPECT_TRUE (first.bytes.empty());
-
-    const auto next = receiver.Receive (512);
-    EXPECT_EQ (next.status, UdpSocket::ReceiveStatus::ok);
-    EXPECT_EQ (next.bytes, fits);
-    EXPECT_EQ (next.sender, loopback);
-    EXPECT_EQ (next.senderPort, sender.BoundPort());
-}
 
 TEST_F (WindowsPlatform, WaitEndsOnADatagramOnTheWakeEventAndOnTheTimeOut)
 {
