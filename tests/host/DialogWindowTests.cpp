@@ -31,7 +31,7 @@ using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
 
 constexpr int connectBoundMs = 60000;
-constexpr int windowBoundMs = 20000;
+using quell::hosttest::windowBoundMs;
 constexpr int toolBoundMs = 20000;
 
 const std::string deviceAddress = "127.0.4.11";

@@ -10,8 +10,9 @@
 namespace quell::hosttest
 {
 // Bounds that only keep a fault from hanging a test: a window appears, resizes and
-// repaints within a fraction of a second, also under the sanitizers.
-constexpr int windowBoundMs = 20000;
+// repaints within a fraction of a second. Under the thread sanitizer on a machine that also
+// builds and runs the other suites, the largest window's first page once took over 20 s.
+constexpr int windowBoundMs = 90000;
 
 // An instance's editor in our host's window, as a person at the screen sees it: the X
 // window, the pixels the X server has for it, and shots saved for a person to look at.
