@@ -1,5 +1,6 @@
 #include "GuardedTests.h"
 
+#include "CrashReport.h"
 #include "NetworkGuard.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 void InitGoogleTestInPrivateNetwork (int* argc, char** argv)
 {
     const char* program = *argc > 0 ? argv[0] : nullptr;
+    CrashReport::EndProcessWithATraceOnCrash();
     testing::InitGoogleTest (argc, argv);
 
     // Asked after GoogleTest has read its flags and their environment variables, so no

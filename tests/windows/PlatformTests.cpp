@@ -3,6 +3,7 @@
 // truncation cases are tests/device/BroadcastUdpSocketTest.cpp, built here too).
 
 #include "DeviceEmulator.h"
+#include "CrashReport.h"
 #include "NetworkSandbox.h"
 #include "Sockets.h"
 #include "core/GlobalData.h"
@@ -132,5 +133,28 @@ TEST_F (WindowsPlatform, DiscoveryOverLoopbackFindsTheEmulatedDevice)
     EXPECT_EQ (results.ips[1], "127.0.0.1");
     EXPECT_EQ (data.GetBroadcastIp (1), "127.0.0.1");
     LogDetail::ResetLogFileNameForTests();
+}
+
+[[gnu::noinline]] void WriteThroughANullPointer()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// A crash ends the program at once with the exception, where it happened and the frames
+// above it, instead of leaving it to wine's debugger.
+TEST (WindowsCrashReport, ACrashEndsTheProgramWithATraceOfTheCrashedThread)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            CrashReport::EndProcessWithATraceOnCrash();
+            WriteThroughANullPointer();
+        },
+        testing::ExitedWithCode (CrashReport::crashedExitCode),
+        // GoogleTest's own regular expressions on Windows: no bracket classes.
+        "crash: unhandled exception 0xc0000005 at platform_tests\\.exe\\+0x\\w+, writing 0x0, thread 0x\\w+\n"
+        "  # 0 platform_tests\\.exe\\+0x\\w+\n"
+        "  # 1 platform_tests\\.exe\\+0x\\w+\n");
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "DeviceEmulator.h"
+#include "CrashReport.h"
 #include "NetworkGuard.h"
 
 #include <chrono>
@@ -195,6 +196,7 @@ int main (int argc, char** argv)
     }
     // The devices answer discovery greetings and send state messages.
     NetworkGuard::ExitUnlessPrivate (argv[0]);
+    CrashReport::EndProcessWithATraceOnCrash();
 
     emulator::CatchStopSignals();
 

@@ -9,6 +9,7 @@
 #include "PluginLoader.h"
 #include "PluginReport.h"
 #include "HostProcess.h"
+#include "CrashReport.h"
 #include "NetworkGuard.h"
 #include "ParameterWatch.h"
 #include "ScriptRunner.h"
@@ -584,6 +585,7 @@ int main (int argc, char* argv[])
 
     // The plug-in's first instance searches every network adapter for its device.
     NetworkGuard::ExitUnlessPrivate (argv[0]);
+    CrashReport::EndProcessWithATraceOnCrash();
 
     quell::host::prepareHostProcess();
 
