@@ -166,6 +166,23 @@ TEST (InstanceStress, EachModuleInOneProcessHasItsOwnMaster)
         instances.pop_back();
     pumpMessages (50);
 }
+
+// The framework's VST3 hosting runs the plug-in's clean-up on the message thread whichever
+// thread releases the instance, but then frees its own 60 Hz parameter timer on the
+// releasing thread while that timer's callback can still run on the message thread
+// (under wine this corrupted the heap now and then). A host thread therefore hands the
+// release to the message thread and waits: the plug-in sees the same calls as before.
+void releaseOnTheMessageThread (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
+    juce::WaitableEvent released;
+    juce::MessageManager::callAsync (
+        [&instance, &released]
+        {
+            instance.reset();
+            released.signal();
+        });
+    released.wait();
+}
 } // namespace
 
 // A host thread that is not the message thread creates, restores and destroys instances
@@ -207,7 +224,7 @@ TEST (InstanceStress, AHostThreadCreatesAndDestroysBesideRunningInstances)
                     break;
                 instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
                 std::this_thread::sleep_for (std::chrono::milliseconds (random() % 50));
-                instance.reset();
+                releaseOnTheMessageThread (std::move (instance));
                 ++roundsDone;
             }
             done = true;
