@@ -7,7 +7,7 @@ class FileDescriptor
 {
 public:
     FileDescriptor() = default;
-    explicit FileDescriptor (int descriptor) noexcept : descriptor (descriptor) {}
+    explicit FileDescriptor (int owned) noexcept : descriptor (owned) {}
     ~FileDescriptor();
 
     FileDescriptor (FileDescriptor&& other) noexcept;
