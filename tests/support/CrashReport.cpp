@@ -21,34 +21,11 @@ public:
 
     Line& Hex (std::uint64_t value)
     {
-        char digits[17];
-        int count = 0;
-        do
-        {
-            digits[count++] = "0123456789abcdef"[value & 0xf];
-            value >>= 4;
-        } while (value != 0);
-
         *this << "0x";
-        while (count > 0 && used < sizeof (buffer) - 1)
-            buffer[used++] = digits[--count];
-        return *this;
+        return Digits (value, 16);
     }
 
-    Line& Decimal (unsigned value)
-    {
-        char digits[10];
-        int count = 0;
-        do
-        {
-            digits[count++] = static_cast<char> ('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-
-        while (count > 0 && used < sizeof (buffer) - 1)
-            buffer[used++] = digits[--count];
-        return *this;
-    }
+    Line& Decimal (std::uint64_t value) { return Digits (value, 10); }
 
     void Write()
     {
@@ -59,6 +36,21 @@ public:
     }
 
 private:
+    Line& Digits (std::uint64_t value, unsigned base)
+    {
+        char digits[64];
+        int count = 0;
+        do
+        {
+            digits[count++] = "0123456789abcdef"[value % base];
+            value /= base;
+        } while (value != 0);
+
+        while (count > 0 && used < sizeof (buffer) - 1)
+            buffer[used++] = digits[--count];
+        return *this;
+    }
+
     char buffer[600] {};
     std::size_t used = 0;
 };
@@ -88,7 +80,7 @@ void WriteFrames (CONTEXT context)
     {
         Line line;
         line << "  #" << (frame < 10 ? " " : "");
-        line.Decimal (static_cast<unsigned> (frame)) << " ";
+        line.Decimal (static_cast<std::uint64_t> (frame)) << " ";
         DescribeAddress (line, context.Rip);
         line.Write();
 
