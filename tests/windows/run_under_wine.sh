@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # usage: run_under_wine.sh PROGRAM.exe [ARGUMENT...]
 #
-# Runs a Windows program of the cross-built suite under wine64. Wine stays quiet and
+# Runs a Windows program of the cross-built suite under wine64. Wine reports only its errors and
 # installs no .NET or browser engine.
 #
 # The wine prefix is made once (wineboot, a few seconds): $QUELL_WINEPREFIX, else
@@ -36,7 +36,9 @@ if [ -z "$wine" ] || [ -z "$wineserver" ]; then
     echo "run_under_wine.sh: wine64 is not installed (scripts/setup installs it)" >&2
     exit 127
 fi
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# Wine's own errors stay on: a program that wine could not start says why.
+# QUELL_WINEDEBUG sets other channels (wine's WINEDEBUG syntax) when looking into a failure.
+export WINEDEBUG=${QUELL_WINEDEBUG:--all,err+all} WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 
 sessions="$template.sessions"
 session="$sessions/net-$(stat -L -c %i /proc/self/ns/net)"
@@ -59,4 +61,10 @@ mkdir -p "$(dirname "$template")"
 ) 9>"$template.lock"
 
 export WINEPREFIX="$session"
-exec "$wine" "$program" "$@"
+code=0
+"$wine" "$program" "$@" || code=$?
+# A failure that printed nothing (wine gave up before the program ran) still says so.
+if [ "$code" -ne 0 ]; then
+    echo "run_under_wine.sh: $(basename "$program") ended with exit code $code" >&2
+fi
+exit "$code"
