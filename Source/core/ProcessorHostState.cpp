@@ -96,6 +96,13 @@ void QuellmarindovastrelProcessor::setStateInformation (const void* data, int si
 
     const auto recall = document.Read (*root);
 
+    // The host set these values itself: they need no report.
+    for (const auto& step : recall.steps)
+        if (step.kind == KnobDocument::Step::Kind::knob && step.knob >= 0 && step.knob < knobTotal)
+            hostReports.HostHolds (
+                step.knob,
+                ToHostValue (step.knob, static_cast<float> (KnobRange (step.knob).snapToLegalValue (step.value))));
+
     if (OnMessageThread())
     {
         ApplyWaitingRestore();
@@ -182,9 +189,7 @@ void QuellmarindovastrelProcessor::ApplySwitchesAndParameters (const KnobDocumen
                 break;
 
             case Kind::knob:
-                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-                setParameter (step.knob, step.value);
-                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                StoreParameter (step.knob, step.value);
                 break;
         }
     }
@@ -296,6 +301,12 @@ void QuellmarindovastrelProcessor::ImportPresetFile (const std::string& path)
     ApplyWaitingRestore();
     ApplySwitchesAndParameters (recall);
     SetRecalledSliders (recall.steps);
+
+    // The host did not ask for these values; the knob changes themselves reach the device
+    // through the send step.
+    for (const auto& step : recall.steps)
+        if (step.kind == KnobDocument::Step::Kind::knob)
+            ReportToHost (step.knob, static_cast<float> (knobs[static_cast<size_t> (step.knob)]->getValue()));
 
     // The changed sliders reach the device through the send step; a full synchronisation
     // is for host restores only, and a doubtful import cancels one that is pending.

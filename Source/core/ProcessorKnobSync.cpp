@@ -112,6 +112,7 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
             mode ? static_cast<float> (DeviceSwitches::ModeToDevice (shown, mode->dualMono)) : shown;
         hostChangeUnsent[index] = false;
         publishedKnobValues[index] = shown;
+        ReportToHost (i, shown);
     }
 
     // A request: not on the message thread.
@@ -262,22 +263,27 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         else
             continue;
 
-        NotifyHost (i, v);
-        // As the host's knob value now holds it (the mode and knob 16 keep what they held).
+        // Stored as a host change would be, but the device's own value is nothing to send
+        // back to it once the control is no longer held on the panel.
+        StoreParameter (i, v);
+        globalData->knobChanged[index] = false;
+        // As the host's knob value now holds it (the mode keeps what it held).
         knobValues[index] = lastSentValues[index] = globalData->knobValue[index].load();
         hostChangeUnsent[index] = false;
+        // Told before the slider moves: an open editor hands the slider's change on as well,
+        // and then it is an echo.
+        ReportToHost (i, static_cast<float> (KnobRange (i).snapToLegalValue (sliderValue)));
         knobs[index]->setValue (sliderValue, juce::sendNotificationSync);
     }
 
-    // Told like a host change, so without an editor the next pass sends the device its own inputs.
+    // The device may have moved its inputs with the High Gain switch: the knobs and the host
+    // follow them.
     if (inputRefreshCountdown > 0 && ++inputRefreshCountdown >= inputRefreshPass)
     {
         inputRefreshCountdown = 0;
         for (const auto& [knob, control] : { std::pair { 0, 2 }, std::pair { 9, 17 } })
             if (const auto v = DeviceValueMapping::ToKnob (table, valid, control, sendSteps))
-            {
-                NotifyHost (knob, *v);
-            }
+                FollowOwnValue (knob, *v);
     }
 
     // A second change within the hold stays raised until the hold is over.

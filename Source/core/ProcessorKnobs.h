@@ -27,6 +27,13 @@ inline juce::NormalisableRange<double> KnobRange (int index)
                               : juce::NormalisableRange<double> (0.0, 1.0, 0.01);
 }
 
+// What a host holds for a knob, in its 0..1: the left mode knob's positions 0..11 spread
+// over that range, every other knob its slider value.
+inline float ToHostValue (int index, float sliderValue) noexcept
+{
+    return index == modeKnobLeft ? sliderValue / 11.0f : sliderValue;
+}
+
 inline void sleepMs (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
 
 // The knob slot that carries the Auto Gain switch in a send queue; no slider has it.

@@ -161,19 +161,14 @@ void QuellmarindovastrelProcessor::MarkHostReady() noexcept
         hostReady.store (true, std::memory_order_release);
 }
 
-void QuellmarindovastrelProcessor::NotifyHost (int index, float value)
+void QuellmarindovastrelProcessor::ReportToHost (int index, float sliderValue)
 {
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    setParameter (index, value);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
     if (index < 0 || index >= hostParameterCount)
         return;
 
-    if (hostReady.load (std::memory_order_acquire))
-        sendParamChangeMessageToListeners (index, value);
-    else
-        heldHostNotifications[static_cast<size_t> (index)] = value; // the newest value is what the host needs
+    // A value change, not a user's gesture: hosts record no touch for it.
+    hostReports.Report (index, ToHostValue (index, sliderValue), hostReady.load (std::memory_order_acquire),
+                        [this] (int i, float value) { sendParamChangeMessageToListeners (i, value); });
 }
 
 void QuellmarindovastrelProcessor::FlushHostNotifications()
@@ -181,13 +176,21 @@ void QuellmarindovastrelProcessor::FlushHostNotifications()
     if (! hostReady.load (std::memory_order_acquire))
         return;
 
-    for (size_t i = 0; i < heldHostNotifications.size(); ++i)
-        if (auto& held = heldHostNotifications[i])
-        {
-            const auto value = *held;
-            held.reset();
-            sendParamChangeMessageToListeners (static_cast<int> (i), value);
-        }
+    hostReports.Flush ([this] (int i, float value) { sendParamChangeMessageToListeners (i, value); });
+}
+
+void QuellmarindovastrelProcessor::FollowOwnValue (int index, float value)
+{
+    const auto i = static_cast<size_t> (index);
+    auto& knob = *knobs[i];
+    knob.setValue (value, juce::dontSendNotification);
+    const auto shown = static_cast<float> (knob.getValue());
+
+    knobValues[i] = lastSentValues[i] = shown;
+    hostChangeUnsent[i] = false;
+    globalData->knobValue[i] = shown;
+    publishedKnobValues[i] = shown;
+    ReportToHost (index, shown);
 }
 
 void QuellmarindovastrelProcessor::releaseResources() {}
@@ -257,7 +260,7 @@ float QuellmarindovastrelProcessor::getParameter (int index)
     if (! constructed.load (std::memory_order_acquire) || index < 0 || index >= knobTotal)
         return 0.0f;
 
-    return publishedKnobValues[static_cast<size_t> (index)].load();
+    return ToHostValue (index, publishedKnobValues[static_cast<size_t> (index)].load());
 }
 
 const juce::String QuellmarindovastrelProcessor::getParameterText (int index)
@@ -271,6 +274,16 @@ int QuellmarindovastrelProcessor::getParameterNumSteps (int index) { return inde
 bool QuellmarindovastrelProcessor::isParameterDiscrete (int index) const { return index == modeKnobLeft; }
 
 void QuellmarindovastrelProcessor::setParameter (int index, float value)
+{
+    // A host hands back what the plug-in reported to it; taken as the host's own change, it
+    // would go to the device that it came from.
+    if (std::isfinite (value) && hostReports.IsEcho (index, value))
+        return;
+
+    StoreParameter (index, value);
+}
+
+void QuellmarindovastrelProcessor::StoreParameter (int index, float value)
 {
     if (index == modeKnobLeft || index < 0 || index >= GlobalData::knobValueCount)
         return;

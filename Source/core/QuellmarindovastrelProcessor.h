@@ -18,6 +18,7 @@
 #include "core/SendRateLimit.h"
 #include "core/DeviceJobs.h"
 #include "core/DeviceValueMapping.h"
+#include "core/HostParameterReports.h"
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
 
@@ -188,9 +189,15 @@ private:
     void CreateImageButtons();
     static void ReleaseOnMessageThread (std::unique_ptr<ProcessorCompanions> companions);
     void MarkHostReady() noexcept;
-    // Tells the host of a parameter change now, or once the host has set the instance up.
-    void NotifyHost (int index, float value);
+    // Tells the host that the plug-in's own value of a knob changed (the slider's value),
+    // now or once the host has set the instance up; nothing of it goes to the device.
+    void ReportToHost (int index, float sliderValue);
     void FlushHostNotifications();
+    // Sets a knob slider to a value the plug-in itself took (the device's, an input
+    // refresh): the host is told, and the send step finds nothing new to send.
+    void FollowOwnValue (int index, float value);
+    // What setParameter stores, without the test for a host's echo.
+    void StoreParameter (int index, float value);
 
     void sliderValueChanged (juce::Slider* slider);
     void PublishKnobValues();
@@ -223,8 +230,7 @@ private:
     std::shared_ptr<PassGate> passGate = std::make_shared<PassGate>();
     std::atomic<bool> constructed { false };
     std::atomic<bool> hostReady { false };
-    // Host notifications held back until the host is ready; message thread only.
-    std::array<std::optional<float>, hostParameterCount> heldHostNotifications {};
+    HostParameterReports hostReports;
     juce::Image buttonOnImage, buttonOffImage;
 
     std::atomic<bool> receiveBusy { false };

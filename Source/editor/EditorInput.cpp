@@ -5,6 +5,7 @@
 
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
+#include "core/ProcessorKnobs.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "core/SafeAndLoad.h"
 #include "core/WriteLog.h"
@@ -63,9 +64,10 @@ void QuellmarindovastrelEditor::sliderValueChanged (juce::Slider* slider)
     if (index == modeKnob)
         ModeKnobChanged (value);
 
-    // The processor sends the change to the device on its own timer.
+    // The processor sends the change to the device on its own timer; the host holds the
+    // mode knob's position in its 0..1.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    pluginProcessor.setParameterNotifyingHost (index, value);
+    pluginProcessor.setParameterNotifyingHost (index, ProcessorKnobs::ToHostValue (index, value));
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 

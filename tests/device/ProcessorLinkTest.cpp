@@ -133,9 +133,9 @@ protected:
     }
 
     // What a load without an editor sends (of the emulator's starting table): the two gain
-    // switches back, and four passes after the High Gain one, the device's own inputs,
-    // which the input refresh hands to the host.
-    static std::vector<std::string> LoadRequests() { return { "/knob?5/0/22/0", "/knob?2/0/17/0" }; }
+    // switches back. The input refresh four passes after the High Gain one tells the host
+    // the device's own inputs and sends them nowhere.
+    static std::vector<std::string> LoadRequests() { return { "/knob?5/0/22/0" }; }
 
     // Runs passes until this many knob requests reached the device and none waits, then a
     // few more, so that anything sent after them would show.
@@ -231,8 +231,8 @@ TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSent
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.AreKnobRequestsSent() || ! KnobRequests().empty(); }));
     // Within the 100 ms: held back, not dropped.
     data.SetHighGain (true);
-    ASSERT_TRUE (SettleAfter (p, 3));
-    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?22/1", "/knob?2/0/17/0" }));
+    ASSERT_TRUE (SettleAfter (p, 2));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?22/1" }));
 
     device->ClearRequests();
     data.SetImageButtonState (1);
@@ -243,7 +243,7 @@ TEST_F (ProcessorLink, SwitchesHeldBackByTheRateLimitOrTheImageButtonHoldAreSent
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?14/1", "/knob?14/0" }));
 }
 
-TEST_F (ProcessorLink, AfterHighGainTheHostHearsTheDevicesInputsAndTheyAreSentBack)
+TEST_F (ProcessorLink, AfterHighGainTheKnobsAndTheHostFollowTheDevicesInputsAndNothingGoesBack)
 {
     auto& p = MakeProcessor();
     ConnectAndSettle (p);
@@ -255,11 +255,20 @@ TEST_F (ProcessorLink, AfterHighGainTheHostHearsTheDevicesInputsAndTheyAreSentBa
     EXPECT_EQ (KnobValue (p, 0), 0.5f);
 
     p.GetGlobalData().SetHighGain (true);
-    ASSERT_TRUE (SettleAfter (p, 2));
+    ASSERT_TRUE (SettleAfter (p, 1));
+    EXPECT_TRUE (PassUntil (p, [&] { return host.Heard (0) && host.Heard (9); }));
     EXPECT_TRUE (host.Heard (0, [] (float v) { return std::abs (v - 0.6f) < 1e-6f; }));
     EXPECT_TRUE (host.Heard (9, [] (float v) { return v == 0.25f; }));
-    // The host is told as if it had set them, so without an editor they go back to the device.
-    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?22/1", "/knob?2/4/17/-10" }));
+    EXPECT_FLOAT_EQ (KnobValue (p, 0), 0.6f);
+    EXPECT_FLOAT_EQ (KnobValue (p, 9), 0.25f);
+    EXPECT_FLOAT_EQ (p.getParameter (9), 0.25f);
+
+    // What the device already holds is not sent back to it, neither by the send step nor
+    // when the host hands the values back.
+    p.setParameter (0, p.getParameter (0));
+    p.setParameter (9, 0.25f);
+    Pass (p, 5);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?22/1" }));
 }
 
 TEST_F (ProcessorLink, DualMonoOnWithModeThreeSendsTheModePlusTwelve)
@@ -288,9 +297,9 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         // it holds as sent), never a stereo one.
         std::vector<std::string> requests;
     } const cases[] = {
-        { 12, 0.0f, true, { "/knob?10/12/5/0/22/0", "/knob?2/0/17/0" } },
-        { 11, 11.0f, false, { "/knob?5/0/22/0", "/knob?2/0/17/0" } },
-        { 15, 3.0f, true, { "/knob?10/15/5/0/22/0", "/knob?2/0/17/0" } },
+        { 12, 0.0f, true, { "/knob?10/12/5/0/22/0" } },
+        { 11, 11.0f, false, { "/knob?5/0/22/0" } },
+        { 15, 3.0f, true, { "/knob?10/15/5/0/22/0" } },
     };
 
     for (const auto& c : cases)
@@ -320,9 +329,12 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         device->ClearRequests();
     }
 
-    // The host reads the loaded knobs when it asks; the load itself tells it nothing.
-    EXPECT_FALSE (host.Heard (2));
-    EXPECT_FALSE (host.Heard (3));
+    // The load tells the host what it loaded, the mode's position spread over 0..1 (mode 0
+    // is where the host's mode starts, and needs no word).
+    EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
+    EXPECT_TRUE (host.Heard (2, [] (float v) { return v == 1.0f; }));
+    EXPECT_TRUE (host.Heard (2, [] (float v) { return std::abs (v - 3.0f / 11.0f) < 1e-6f; }));
+    EXPECT_FALSE (host.Heard (2, [] (float v) { return v > 1.0f; }));
 }
 
 TEST_F (ProcessorLink, ALoadWithoutAnEditorSendsNoneOfTheDevicesOwnValuesBack)
@@ -359,12 +371,13 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
     EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f);
 
-    // A mode turned on the panel in dual mono: the host is told the device's mode number,
-    // the knob shows the mode itself (12..23 would stop it at 11).
+    // A mode turned on the panel in dual mono: the knob shows the mode itself (12..23 would
+    // stop it at 11), the host its position in 0..1.
     device->TurnOnPanel (10, 17);
     EXPECT_TRUE (PassUntil (p, [&] { return KnobValue (p, 2) == 5.0f; }));
     EXPECT_TRUE (data.dualMono.load());
-    EXPECT_TRUE (host.Heard (2, [] (float v) { return v == 17.0f; }));
+    EXPECT_TRUE (host.Heard (2, [] (float v) { return std::abs (v - 5.0f / 11.0f) < 1e-6f; }));
+    EXPECT_FLOAT_EQ (p.getParameter (2), 5.0f / 11.0f);
 
     // A control whose range is empty gives the knob and the host nothing, not NaN or inf.
     const auto before = KnobValue (p, 4);
@@ -376,13 +389,19 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     // Nothing of this goes back to the device while the panel holds it.
     EXPECT_EQ (KnobRequests(), std::vector<std::string>());
 
-    // The device lets a control go: it was handed over like a host change, so the
-    // device's own value goes back to it once.
+    // The device lets a control go: its own value, which the host was told, does not go
+    // back to it, also when the host hands it back.
     device->SetControl (3, { 10, 20, -20, 0, 0 });
-    ASSERT_TRUE (SettleAfter (p, 1));
+    p.setParameter (3, 0.75f);
+    Pass (p, 10);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string>());
+    EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f);
+
+    // The mode is held as sent in the device's numbering, which the knob's 0..11 differs
+    // from in dual mono: it goes back once.
     device->SetControl (10, { 17, 23, 0, 0, 0 });
-    ASSERT_TRUE (SettleAfter (p, 2));
-    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?10/17" }));
+    ASSERT_TRUE (SettleAfter (p, 1));
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?10/17" }));
 }
 
 // Until the host has set the instance up (here: prepared it for playing) it hears nothing,

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -134,15 +135,44 @@ protected:
     }
 
     // Found at the saved address: the device was asked who it is and for its state
-    // port, and the plug-in loaded its table. After a load it sends its switches, and
-    // a few passes later the device's own inputs, which it has just told the host.
+    // port, and the plug-in loaded its table. After a load it sends its switches.
     void expectConnectionAndFirstLoad()
     {
         EXPECT_TRUE (pumpUntil ([&] { return received ("/dinfo") && received ("/info"); }, connectBoundMs))
             << "the device saw " << testing::PrintToString (paths());
-        ASSERT_TRUE (pumpUntil ([&] { return received ("/knob?2/0/17/0"); }, connectBoundMs))
+        ASSERT_TRUE (pumpUntil ([&] { return ! knobRequests().empty(); }, connectBoundMs))
             << "the device saw " << testing::PrintToString (paths());
         EXPECT_EQ (knobRequests().front(), "/knob?5/0/22/0");
+    }
+
+    // The message loop with an audio block between its slices, as in a host that plays:
+    // a VST3 host hands the plug-in the values it was told in its next block.
+    bool playUntil (const std::function<bool()>& condition, int boundMs = 10000)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        return pumpUntil (
+            [&]
+            {
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+                return condition();
+            },
+            boundMs);
+    }
+
+    // The values the host holds for the plug-in's 16 parameters (a VST3 module adds its
+    // program list after them): for a VST3 module what the host was told (the framework's
+    // hosting keeps it as a VST3 host does, and does not ask the plug-in), for a VST 2
+    // module what the plug-in answers when asked.
+    std::vector<float> hostValues() const
+    {
+        std::vector<float> values;
+        for (auto* parameter : instance->getParameters())
+            if (values.size() < 16)
+                values.push_back (parameter->getValue());
+        return values;
     }
 
     quell::host::PluginLoader loader;
@@ -157,7 +187,7 @@ TEST_P (DeviceLink, FindsTheSavedDeviceAndFollowsItBothWays)
     ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
 
     // The device's table, loaded into the plug-in, is in what the host saves: 0 dB on
-    // -20..20. (The load itself does not report it to the host.)
+    // -20..20.
     EXPECT_TRUE (pumpUntil ([&] { return savedKnob (outputLeft) == 0.5f; })) << "the loaded table is not in the state";
 
     // A host change goes to the device as one control request, in the device's units.
@@ -174,6 +204,70 @@ TEST_P (DeviceLink, FindsTheSavedDeviceAndFollowsItBothWays)
     EXPECT_TRUE (pumpUntil ([&] { return watch->heard (outputLeft, 0.25f); }))
         << "the host did not hear the panel change";
     EXPECT_TRUE (knobRequests().empty()) << testing::PrintToString (knobRequests());
+}
+
+// Without an editor, the host holds the device's values once they have arrived: a VST3
+// host keeps only what it is told, and would show, save and automate stale ones. The
+// plug-in tells it with value changes, not as a user's touch, and the host handing them
+// back sends nothing to the device.
+TEST_P (DeviceLink, TheHostHoldsTheDevicesValuesOnceTheyHaveArrived)
+{
+    // Every host parameter away from where it starts (0), the mode in the stereo modes.
+    const std::vector<std::pair<int, emulator::ControlRecord>> table = {
+        { 0, { 30, 100, 0, 0, 0 } },   { 1, { 45, 100, 0, 0, 0 } },   { 2, { 4, 20, -20, 0, 0 } },
+        { 3, { -6, 20, -20, 0, 0 } },  { 8, { -12, 0, -40, 0, 0 } },  { 10, { 5, 23, 0, 0, 0 } },
+        { 11, { 35, 100, 0, 0, 0 } },  { 12, { 60, 100, 0, 0, 0 } },  { 15, { 25, 100, 0, 0, 0 } },
+        { 16, { 55, 100, 0, 0, 0 } },  { 17, { -8, 20, -20, 0, 0 } }, { 18, { 10, 20, -20, 0, 0 } },
+        { 19, { -30, 0, -40, 0, 0 } }, { 20, { 70, 100, 0, 0, 0 } },  { 21, { 80, 100, 0, 0, 0 } },
+    };
+    for (const auto& [control, record] : table)
+        device->SetControl (control, record);
+
+    // Host parameter i shows the device control that the plug-in loads into knob i, in
+    // the slider's hundredths; the mode's positions 0..11 spread over 0..1.
+    constexpr int loadedControl[] = { 2, 0, 10, 3, 8, 1, 11, 12, 0, 17, 15, 18, 19, 16, 20, 21 };
+    const auto expectedValue = [&] (int index)
+    {
+        const auto record = device->GetControl (loadedControl[index]);
+        if (index == 2)
+            return static_cast<float> (record.value) / 11.0f;
+        const auto unit = static_cast<double> (record.value - record.minimum) / (record.maximum - record.minimum);
+        return static_cast<float> (std::round (unit * 100.0) / 100.0);
+    };
+    std::vector<float> expected;
+    for (int i = 0; i < 16; ++i)
+        expected.push_back (expectedValue (i));
+
+    open();
+    ASSERT_GE (instance->getParameters().size(), 16);
+    ASSERT_NO_FATAL_FAILURE (expectConnectionAndFirstLoad());
+
+    const auto holdsTheDevicesValues = [&]
+    {
+        const auto held = hostValues();
+        for (size_t i = 0; i < held.size(); ++i)
+            if (std::abs (held[i] - expected[i]) > 1.0e-6f)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (playUntil (holdsTheDevicesValues)) << "the host holds " << testing::PrintToString (hostValues())
+                                                    << ", the device " << testing::PrintToString (expected);
+
+    // Long enough for the input refresh after the load's High Gain switch and for any
+    // echo of the host's blocks to have been sent: the device got its switches, nothing more.
+    playUntil ([] { return false; }, 1500);
+    EXPECT_EQ (knobRequests(), std::vector<std::string> { "/knob?5/0/22/0" });
+    EXPECT_TRUE (holdsTheDevicesValues()) << testing::PrintToString (hostValues());
+    EXPECT_EQ (watch->gestures(), std::vector<int>()) << "reported as a user's touch";
+
+    // A knob turned on the panel: the host holds the new value, and nothing goes back.
+    device->ClearRequests();
+    device->TurnOnPanel (3, 8);
+    expected[outputLeft] = 0.7f;
+    EXPECT_TRUE (playUntil (holdsTheDevicesValues)) << testing::PrintToString (hostValues());
+    playUntil ([] { return false; }, 500);
+    EXPECT_TRUE (knobRequests().empty()) << testing::PrintToString (knobRequests());
+    EXPECT_EQ (watch->gestures(), std::vector<int>());
 }
 
 TEST_P (DeviceLink, NoticesALostDeviceAndAReopenedInstanceLoadsItAgain)

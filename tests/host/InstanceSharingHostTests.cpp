@@ -248,8 +248,8 @@ TEST_F (InstanceSharingHost, ThreeInstancesShareTwoDevicesAndTheThirdTakesNoneBy
 
     // The third finds both devices in use: it waits for the user's choice, takes no
     // device by itself and so sends nothing to either, not even a host's change. (What
-    // the two loads send back, the inputs last, is out before the logs are cleared.)
-    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/knob?2/0/17/0") && received (*second, "/knob?2/0/17/0"); },
+    // the two loads send back, their switches, is out before the logs are cleared.)
+    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/knob?5/0/22/0") && received (*second, "/knob?5/0/22/0"); },
                             settleBoundMs))
         << seen();
     first->ClearRequests();

@@ -39,6 +39,9 @@ protected:
         return 0.02f * static_cast<float> (i + 1);
     }
 
+    // What the host reads: the left mode knob's position spread over the host's 0..1.
+    static float ExpectedHostValue (int i) { return i == 2 ? ExpectedKnobValue (i) / 11.0f : ExpectedKnobValue (i); }
+
     static void ForgetKnobValues (GlobalData& data)
     {
         for (auto& value : data.knobValue)
@@ -99,7 +102,7 @@ TEST_F (CoreProcessor, HostParameterTable)
         EXPECT_EQ (processor->getParameterNumSteps (row.index), row.steps);
 
         const bool knobExists = row.index >= 0 && row.index < QuellmarindovastrelProcessor::knobTotal;
-        EXPECT_FLOAT_EQ (processor->getParameter (row.index), knobExists ? ExpectedKnobValue (row.index) : 0.0f);
+        EXPECT_FLOAT_EQ (processor->getParameter (row.index), knobExists ? ExpectedHostValue (row.index) : 0.0f);
 
         for (const float value : { -0.1f, 0.5f, nan, inf })
         {
@@ -121,7 +124,7 @@ TEST_F (CoreProcessor, HostParameterTable)
 
             // The text names the parameter, never its value; the slider is left to the timer.
             EXPECT_EQ (processor->getParameterText (row.index), row.text);
-            EXPECT_FLOAT_EQ (processor->getParameter (row.index), knobExists ? ExpectedKnobValue (row.index) : 0.0f);
+            EXPECT_FLOAT_EQ (processor->getParameter (row.index), knobExists ? ExpectedHostValue (row.index) : 0.0f);
         }
     }
     EXPECT_EQ (processor->getParameter (QuellmarindovastrelProcessor::knobTotal), 0.0f);
@@ -197,7 +200,7 @@ TEST_F (CoreProcessor, StateRoundTripsIntoAFreshProcessor)
     for (int i = 0; i < 20; ++i)
     {
         EXPECT_FLOAT_EQ (static_cast<float> (fresh.GetKnob (i)->getValue()), ExpectedKnobValue (i)) << "knob " << i;
-        EXPECT_FLOAT_EQ (fresh.getParameter (i), ExpectedKnobValue (i)) << "knob " << i;
+        EXPECT_FLOAT_EQ (fresh.getParameter (i), ExpectedHostValue (i)) << "knob " << i;
     }
     for (int i = 20; i < QuellmarindovastrelProcessor::knobTotal; ++i)
         EXPECT_EQ (fresh.GetKnob (i)->getValue(), 0.0) << "only the 20 stored knobs travel: " << i;

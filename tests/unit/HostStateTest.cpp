@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "PresetTestSupport.h"
 #include "TempFolders.h"
@@ -181,7 +183,7 @@ TEST_F (HostState, ARestoreOffTheMessageThreadSetsTheSlidersOnTheMessageThread)
     EXPECT_EQ (Slider (2), 5.0f) << "no slider is touched off the message thread";
     EXPECT_FLOAT_EQ (processor->getParameter (0), 0.13f)
         << "the host reads the restored value at once, as the slider will hold it";
-    EXPECT_EQ (processor->getParameter (2), 9.0f);
+    EXPECT_FLOAT_EQ (processor->getParameter (2), 9.0f / 11.0f) << "the mode's position in the host's 0..1";
 
     // A timer pass before the sliders are set must not bring the old values back, and a
     // state saved now is the restored one.
@@ -224,6 +226,58 @@ TEST_F (HostState, AWaitingRestoreIsAppliedBeforeWhatComesAfterIt)
         EXPECT_FLOAT_EQ (processor->getParameter (3), 0.1f);
         EXPECT_TRUE (processor->IsFullSyncPending());
     }
+}
+
+// A host keeps what it set itself, but learns of a preset opened in the plug-in only when
+// told: as value changes, not as a user's touch.
+TEST_F (HostState, APresetOpenedInThePluginIsReportedToTheHostARestoreIsNot)
+{
+    struct Host : juce::AudioProcessorListener
+    {
+        std::vector<std::pair<int, float>> changes;
+        int gestures = 0;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            changes.emplace_back (index, value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+    } host;
+
+    processor->prepareToPlay (48000.0, 512);
+    processor->addListener (&host);
+
+    Restore (RootText ({ { "Knob0", "0.3" }, { "Knob2", "4" }, { "Knob3", "0.5" } }));
+    processor->timerCallback();
+    EXPECT_TRUE (host.changes.empty()) << "the host set these values itself";
+
+    const auto presetFile = folders.documents.getChildFile ("opened.fxb");
+    ASSERT_TRUE (WriteBytes (presetFile, "<?xml version=\"1.0\"?>\r\n" +
+                                             RootText ({ { "Knob0", "0.6" }, { "Knob2", "7" }, { "Knob3", "0.5" },
+                                                         { "Knob11", "0.123" }, { "Knob19", "3" } })));
+    processor->ImportPresetFile (presetFile.getFullPathName().toStdString());
+    processor->timerCallback();
+
+    // Knob 3 is where the host left it; knob 19 is no host parameter; knob 11 as its slider holds it.
+    const std::vector<std::pair<int, float>> expected = { { 0, 0.6f }, { 2, 7.0f / 11.0f }, { 11, 0.12f } };
+    EXPECT_EQ (host.changes, expected);
+    EXPECT_EQ (host.gestures, 0);
+
+    // The host handing the reported values back sets nothing to send to the device.
+    for (auto& changed : Data().knobChanged)
+        changed = false;
+    for (const auto& [index, value] : expected)
+        processor->setParameter (index, value);
+    EXPECT_FALSE (Data().knobChanged[0].load());
+    EXPECT_FALSE (Data().knobChanged[11].load());
+
+    // A value of the host's own still counts.
+    processor->setParameter (0, 0.25f);
+    EXPECT_TRUE (Data().knobChanged[0].load());
+
+    processor->removeListener (&host);
 }
 
 TEST_F (HostState, AnIgnoredRestoreAfterAWaitingOneLeavesNoSynchronisationPending)

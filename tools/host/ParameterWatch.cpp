@@ -41,6 +41,18 @@ bool ParameterWatch::heard (int index, float value, float tolerance) const
     return false;
 }
 
+std::vector<int> ParameterWatch::gestures() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return gestured;
+}
+
+void ParameterWatch::parameterGestureChanged (int parameterIndex, bool)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    gestured.push_back (parameterIndex);
+}
+
 void ParameterWatch::parameterValueChanged (int parameterIndex, float newValue)
 {
     const std::lock_guard<std::mutex> guard (lock);

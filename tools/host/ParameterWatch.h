@@ -33,13 +33,18 @@ public:
     // Whether a change of the parameter to a value within tolerance was reported.
     bool heard (int index, float value, float tolerance = 1.0e-4f) const;
 
+    // The parameters whose gestures (a user's touch: begin or end of an edit) the
+    // instance has reported so far, in order, one entry per begin and per end.
+    std::vector<int> gestures() const;
+
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
-    void parameterGestureChanged (int, bool) override {}
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     juce::AudioProcessor& instance;
     mutable std::mutex lock;
     std::vector<Change> recorded;
+    std::vector<int> gestured;
     size_t taken = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterWatch)
