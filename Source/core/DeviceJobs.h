@@ -33,7 +33,7 @@ public:
     // It runs under the jobs' lock and must not call them.
     bool Post (Kind kind, std::function<void()> job, std::function<bool()> again = {});
 
-    // True from Post until the job has returned.
+    // True from Post until the job has returned and is not to run again.
     bool IsBusy (Kind kind) const;
     bool IsIdle() const;
 
