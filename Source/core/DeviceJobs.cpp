@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-bool DeviceJobs::Post (Kind kind, std::function<void()> job)
+bool DeviceJobs::Post (Kind kind, std::function<void()> job, std::function<bool()> again)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
@@ -23,7 +23,7 @@ bool DeviceJobs::Post (Kind kind, std::function<void()> job)
     }
 
     busy.insert (kind);
-    waiting.emplace_back (kind, std::move (job));
+    waiting.push_back ({ kind, std::move (job), std::move (again) });
     wake.notify_one();
     return true;
 }
@@ -46,7 +46,7 @@ void DeviceJobs::Stop()
         const std::lock_guard<std::mutex> guard (lock);
         stopped = true;
         for (const auto& entry : waiting)
-            busy.erase (entry.first);
+            busy.erase (entry.kind);
         waiting.clear();
         wake.notify_all();
     }
@@ -70,9 +70,12 @@ void DeviceJobs::Run()
         waiting.pop_front();
 
         guard.unlock();
-        next.second();
+        next.run();
         guard.lock();
 
-        busy.erase (next.first);
+        if (! stopped && next.again && next.again())
+            waiting.push_back (std::move (next));
+        else
+            busy.erase (next.kind);
     }
 }

@@ -27,10 +27,13 @@ public:
     DeviceJobs() = default;
     ~DeviceJobs() { Stop(); }
 
-    // False when a job of this kind waits or runs, or after Stop.
-    bool Post (Kind kind, std::function<void()> job);
+    // False when a job of this kind waits or runs, or after Stop. Again, when given, is
+    // asked each time the job has returned, in one step with freeing its kind: while it
+    // says true the job runs once more, so whatever a refused Post left for it is done.
+    // It runs under the jobs' lock and must not call them.
+    bool Post (Kind kind, std::function<void()> job, std::function<bool()> again = {});
 
-    // True from Post until the job has returned.
+    // True from Post until the job has returned and is not to run again.
     bool IsBusy (Kind kind) const;
     bool IsIdle() const;
 
@@ -39,11 +42,18 @@ public:
     void Stop();
 
 private:
+    struct Job
+    {
+        Kind kind;
+        std::function<void()> run;
+        std::function<bool()> again;
+    };
+
     void Run();
 
     mutable std::mutex lock;
     std::condition_variable wake;
-    std::deque<std::pair<Kind, std::function<void()>>> waiting;
+    std::deque<Job> waiting;
     std::set<Kind> busy; // one job of a kind at a time
     bool stopped = false;
     // Made with the first job; waits for the next one until Stop.

@@ -35,19 +35,11 @@ void QuellmarindovastrelProcessor::AdoptKnobLookAndFeels (std::unique_ptr<LookAn
     modeKnobLook = std::move (modeKnobLookAndFeel);
 }
 
-void QuellmarindovastrelProcessor::RequestMeterFace (int face)
-{
-    wantedMeterFace = face;
+void QuellmarindovastrelProcessor::RequestMeterFace (int face) { meterFaceRequests.Request (deviceJobs, face); }
 
-    // A job that is still waiting or sending takes the newest face when it gets to it.
-    deviceJobs.Post (DeviceJobs::Kind::meterFace,
-                     [this]
-                     {
-                         for (int next = wantedMeterFace.exchange (0); next != 0 && ! globalData->pleaseExit.load();
-                              next = wantedMeterFace.exchange (0))
-                             tcpip->GetSite ("/knob?6/" + IntToString (next), true);
-                     });
-}
+void QuellmarindovastrelProcessor::SendMeterFace (int face) { tcpip->GetSite ("/knob?6/" + IntToString (face), true); }
+
+bool QuellmarindovastrelProcessor::Quitting() const noexcept { return globalData->pleaseExit.load(); }
 
 bool QuellmarindovastrelProcessor::RequestDeviceInfoReply (std::function<void (const std::string& reply)> onReply)
 {

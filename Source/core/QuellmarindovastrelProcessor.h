@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/KnobSendQueue.h"
+#include "core/MeterFaceRequests.h"
 #include "core/MeterRelay.h"
 #include "core/PassGate.h"
 #include "core/ProcessorCompanions.h"
@@ -222,6 +223,8 @@ private:
     void delegatorFindDevice();
     void delegatorReceive();
     void delegatorSend (const std::string& request);
+    void SendMeterFace (int face);
+    bool Quitting() const noexcept;
     void Log (int code, const juce::String& text, int line) const;
 
     //==============================================================================
@@ -237,8 +240,6 @@ private:
     std::string pendingKnobRequest;
     std::atomic<bool> fullSyncPending { false };
     std::atomic<bool> editorOpen { false };
-    // The newest meter face asked for and not yet sent; 0 when none waits.
-    std::atomic<int> wantedMeterFace { 0 };
     QuellmarindovastrelEditor* editor = nullptr;
     std::atomic<int> emptyReceiveCount { 0 };
     std::atomic<bool> timerBusy { false };
@@ -299,6 +300,8 @@ private:
     WorkerThread receiveWorker;
     WorkerThread findDeviceWorker;
     WorkerThread editorSearchWorker;
+    // Before the jobs, which run its sends.
+    MeterFaceRequests meterFaceRequests { [this] (int face) { SendMeterFace (face); }, [this] { return Quitting(); } };
     DeviceJobs deviceJobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellmarindovastrelProcessor)

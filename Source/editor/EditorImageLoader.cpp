@@ -54,10 +54,18 @@ void QuellmarindovastrelEditor::HandOver (std::function<void (Quellmarindovastre
 {
     // Messages keep their order, so the pictures arrive as the loader handed them over.
     juce::MessageManager::callAsync (
-        [editor = self, work = std::move (step)]
+        [editor = self, work = std::move (step)]() mutable
         {
             if (auto* target = editor.getComponent(); target != nullptr && ! target->IsClosing())
+            {
                 work (*target);
+                return;
+            }
+
+            // The window went first, and what this carried may be the last hold on the load
+            // animation's strip, which the window let go of in vain; no later window would.
+            work = nullptr;
+            SkinPictures::ReleaseLoadAnimationIfUnused();
         });
 }
 

@@ -28,6 +28,7 @@ PresetMain::PresetMain (const GlobalSettings* settings, GlobalData* data)
       scale (data->guiSize.load())
 {
     nameEditor.setMultiLine (false);
+    // Return does nothing here: only the Save button writes a preset.
     nameEditor.setReturnKeyStartsNewLine (false);
     nameEditor.setReadOnly (false);
     nameEditor.setScrollbarsShown (false);
@@ -40,7 +41,6 @@ PresetMain::PresetMain (const GlobalSettings* settings, GlobalData* data)
     nameEditor.setColour (juce::TextEditor::shadowColourId, juce::Colour (0x00ffffff));
     nameEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffffffff));
     nameEditor.setText ("Presetname");
-    nameEditor.onReturnKey = [this] { Save(); };
     addAndMakeVisible (nameEditor);
 
     saveButton.setButtonText ("Save");

@@ -291,11 +291,16 @@ done
 grep -qE "^$address <- GET /knob\?2/10(/|.*/)3/10[/ ]" "$work/device" ||
     fail "the device never received Input L and Output L at +10 dB"
 
-step "save under a typed name into the current folder"
+step "Return in the name field saves nothing; Save saves under the typed name into the current folder"
 click 788 199 # the name field
 key ctrl+a
-type_text "My Save"
+type_text "By Return"
 key Return
+# Typing the next name takes far longer than the processor takes to write a preset: a
+# file saved by Return would be on disk before the one below, and the tree would not match.
+key ctrl+a
+type_text "My Save"
+click 788 221 # Save, below the name field
 wait_knobs_in_file "Alpha/Inner/Deep/My Save.fxb" 0=0.75 1=0.25 3=0.75
 expect_file "Alpha/Inner/Deep/My Save.fxb" "$(checksum "Alpha/Inner/Deep/My Save.fxb")"
 expect_tree "save"

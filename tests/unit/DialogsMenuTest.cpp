@@ -407,18 +407,37 @@ TEST_F (MousePopUpMenueTest, WindowsBelongToTheInstanceAndCloseWithIt)
     EXPECT_EQ (preferences, nullptr);
 }
 
-TEST_F (MousePopUpMenueTest, AboutWithoutADeviceShowsAnEmptySerialAndItsLinkOpensThroughWebPages)
+TEST_F (MousePopUpMenueTest, AboutTwiceGivesTwoWindowsThatCloseOnTheirOwn)
 {
     if (! HasDisplay())
         GTEST_SKIP() << "needs a display (the suite runs under xvfb-run)";
     PresetTestSupport::IgnoreXErrors();
 
-    AboutUs first ("About", juce::Colours::white, "", "2_3_10");
-    AboutUs second ("About", juce::Colours::white, "", "2_3_10");
-    EXPECT_EQ (first.GetSerialText(), "Serial number : ");
-    EXPECT_NE (&first, &second);
+    // No device known yet.
+    ASSERT_NO_FATAL_FAILURE (Choose (MenuChoices::about));
+    ASSERT_NO_FATAL_FAILURE (Choose (MenuChoices::about));
+    EXPECT_EQ (windows.Count(), 2);
 
-    first.GetWebLink().triggerClick();
+    std::vector<juce::Component::SafePointer<AboutUs>> abouts;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* about = dynamic_cast<AboutUs*> (desktop.getComponent (i)))
+            abouts.emplace_back (about);
+    ASSERT_EQ (abouts.size(), 2u) << "a second About shows a window of its own";
+
+    for (auto& about : abouts)
+    {
+        EXPECT_TRUE (about->isVisible());
+        EXPECT_EQ (about->GetSerialText(), "Serial number : ");
+    }
+
+    abouts[0]->GetCloseButton().triggerClick();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return abouts[0] == nullptr; }));
+    ASSERT_NE (abouts[1], nullptr) << "closing one closed the other";
+    EXPECT_TRUE (abouts[1]->isVisible());
+    EXPECT_EQ (windows.Count(), 1);
+
+    abouts[1]->GetWebLink().triggerClick();
     ASSERT_TRUE (PumpMessagesUntil ([this] { return ! opened.isEmpty(); }));
     EXPECT_EQ (opened, juce::StringArray ("https://www.harveltaudiowerkhaus.com/"));
 }

@@ -373,6 +373,29 @@ TEST_F (EditorTest, EditorsShareOneLoadAnimationStripDecodedByTheFirstLoader)
     EXPECT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept after the last editor";
 }
 
+// The loader hands the decoded strip over through the message queue; a window closed before
+// that hand-over ran leaves it queued, and the strip must still go with the last window.
+TEST_F (EditorTest, TheLoadAnimationStripGoesWithTheLastWindowThoughItsHandOverNeverRan)
+{
+    ASSERT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept by an earlier test";
+    probe->HoldAt (SkinPictures::frontPanel); // the loader's next decode after the strip
+    auto editor = Open();
+    ASSERT_TRUE (probe->WaitUntilHeld());
+    ASSERT_TRUE (SkinPictures::LoadAnimationIfDecoded().isValid());
+
+    std::thread decodeEnds (
+        [probe = probe]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            probe->Release();
+        });
+    editor.reset();
+    decodeEnds.join();
+
+    PumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept after the last window";
+}
+
 TEST_F (EditorTest, BothWorkersLogTheirStartAndEnd)
 {
     LogDetail::FixLogFileNameForTests ("01-01-2026.txt");

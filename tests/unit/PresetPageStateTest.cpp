@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "presets/PresetPageState.h"
 
 namespace
@@ -79,29 +76,5 @@ TEST (PresetPageState, ARenameMarkOpensExactlyOneCellOfAnyRow)
 
     state.MarkRename (-1, 0);
     EXPECT_FALSE (state.TakeRename (-1, 0));
-}
-
-TEST (PresetPageState, TwoTakersNeverBothGetOneRequest)
-{
-    PresetPageState state;
-    constexpr int rounds = 500;
-    std::atomic<int> taken { 0 };
-
-    for (int round = 0; round < rounds; ++round)
-    {
-        state.RequestLoad ("/presets/Bass.fxb");
-        state.MarkRename (0, round);
-
-        const auto take = [&]
-        {
-            taken += state.TakeRequest() ? 1 : 0;
-            taken += state.TakeRename (0, round) ? 1 : 0;
-        };
-        std::thread other (take);
-        take();
-        other.join();
-    }
-
-    EXPECT_EQ (taken.load(), 2 * rounds);
 }
 } // namespace

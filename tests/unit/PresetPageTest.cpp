@@ -81,13 +81,22 @@ TEST_F (PresetPage, SaveAsksTheProcessorForAFileInTheCurrentFolder)
     ASSERT_TRUE (MessagePump::PumpMessagesUntil ([this] { return data.presetSaveRequest.load(); }));
     EXPECT_EQ (data.GetPresetSavePath(), At ("Drums/Hats.fxb").getFullPathName());
 
-    // Return in the name field saves too.
-    data.presetSaveRequest = false;
-    page->GetNameEditor().setText ("Toms.fxb");
-    page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (MessagePump::PumpMessagesUntil ([this] { return data.presetSaveRequest.load(); }));
-    EXPECT_EQ (data.GetPresetSavePath(), At ("Drums/Toms.fxb").getFullPathName());
     EXPECT_EQ (page->GetNotice(), "");
+}
+
+TEST_F (PresetPage, ReturnInTheNameFieldSavesNothing)
+{
+    ASSERT_TRUE (OpenFolder (0, "Drums"));
+    page->GetNameEditor().setText ("Toms");
+    EXPECT_TRUE (page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    // The field tells its listeners of Return through a posted message.
+    ASSERT_TRUE (PresetTestSupport::PumpPostedMessages());
+    RunTicks (2);
+
+    EXPECT_FALSE (data.presetSaveRequest.load()) << data.GetPresetSavePath();
+    EXPECT_EQ (page->GetNameEditor().getText(), "Toms") << "no new line either";
+    EXPECT_EQ (page->GetNotice(), "");
+    EXPECT_EQ (DiskTree (root), presets);
 }
 
 TEST_F (PresetPage, ARefusedNameSavesNothingAndSaysWhy)
