@@ -81,6 +81,10 @@ public:
     Flag devicesOccupiedAlertRequest{false};
     std::atomic<int> broadcastDeviceCount{0};
     Flag checkerIdle{true};
+    // Raised on the master once its first device search has ended and, when that search
+    // connected, the network scan that follows it too: only then do its found and free
+    // lists tell the other instances which devices they may take.
+    Flag devicesKnown{false};
     Flag deviceDialogOpen{false};
     // Raised with deviceDialogOpen lowered when a device question ended without a device
     // (declined, or closed unanswered): whoever waits for the answer then takes none.

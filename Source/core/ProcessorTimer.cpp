@@ -185,7 +185,11 @@ void QuellmarindovastrelProcessor::StartFindDevice()
     globalData->deviceFinderBusy = 1;
 
     if (! findDeviceWorker.Start ([this] { delegatorFindDevice(); }))
+    {
         globalData->deviceFinderBusy = 0;
+        // No search runs, so none will tell the other instances what it found.
+        globalData->devicesKnown = true;
+    }
 }
 
 bool QuellmarindovastrelProcessor::RefreshDeviceInfo()
@@ -248,6 +252,12 @@ void QuellmarindovastrelProcessor::delegatorFindDevice()
     }
     globalData->deviceFinderBusy = 0;
     globalData->SetDeviceFinderDone();
+
+    // A connected master scans the network next, and that scan's end makes its lists
+    // known; without a device no scan follows, and the lists stay as they are.
+    if (! globalData->deviceConnected.load())
+        globalData->devicesKnown = true;
+
     Log (0, "Delete the Finder done", __LINE__);
     Log (0, "Find device Thread done", __LINE__);
 }

@@ -5,6 +5,11 @@
 namespace
 {
 size_t index (int slot) noexcept { return static_cast<size_t> (slot); }
+
+bool isRegistration (const InstanceMailbox::Message& message) noexcept
+{
+    return message.code == InstanceMailbox::registerCode;
+}
 } // namespace
 
 InstanceMailbox& InstanceMailbox::Get()
@@ -204,21 +209,28 @@ bool InstanceMailbox::SetRequestAside (int slot, const Message& handled)
     sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
 
     // One answer serves every request of a poster: it always holds the latest scan.
-    if (std::find (waitingRequests.begin(), waitingRequests.end(), handled.sender) == waitingRequests.end())
-        waitingRequests.push_back (handled.sender);
+    const auto sameKind = [&handled] (const Message& waiting)
+    { return waiting.sender == handled.sender && isRegistration (waiting) == isRegistration (handled); };
+
+    if (std::none_of (waitingRequests.begin(), waitingRequests.end(), sameKind))
+        waitingRequests.push_back (handled);
     return true;
 }
 
-std::vector<int> InstanceMailbox::GetWaitingRequests() const
+std::vector<InstanceMailbox::Message> InstanceMailbox::GetWaitingRequests() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return waitingRequests;
 }
 
-void InstanceMailbox::RemoveWaitingRequest (int sender)
+void InstanceMailbox::RemoveWaitingRequest (const Message& request)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    removeWaiting (sender);
+    waitingRequests.erase (std::remove_if (waitingRequests.begin(), waitingRequests.end(),
+                                           [&request] (const Message& waiting) {
+                                               return waiting.code == request.code && waiting.sender == request.sender;
+                                           }),
+                           waitingRequests.end());
 }
 
 void InstanceMailbox::ResetForTests()
@@ -254,5 +266,7 @@ void InstanceMailbox::clearSlot (int slot)
 
 void InstanceMailbox::removeWaiting (int sender)
 {
-    waitingRequests.erase (std::remove (waitingRequests.begin(), waitingRequests.end(), sender), waitingRequests.end());
+    waitingRequests.erase (std::remove_if (waitingRequests.begin(), waitingRequests.end(),
+                                           [sender] (const Message& waiting) { return waiting.sender == sender; }),
+                           waitingRequests.end());
 }

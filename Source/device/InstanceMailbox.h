@@ -27,6 +27,9 @@ public:
     static constexpr int lastSlot = 98;           // numbers above run without the mailbox
     static constexpr int lastProtocolNumber = 19; // only instances 1..19 take part
     static constexpr int masterSlot = 1;
+    // The code of a registration: among the messages set aside, the one kind that is
+    // not a request for addresses.
+    static constexpr int registerCode = 1;
 
     struct Message
     {
@@ -86,13 +89,14 @@ public:
     // Every address some live instance uses, by number, without the empty ones.
     std::vector<std::string> GetAddressesInUse() const;
 
-    // Takes a request for addresses that the master cannot answer yet out of the slot,
-    // only while the slot still holds it, and queues its poster unless it waits already.
-    // A request held in the slot would keep every other instance's messages out.
+    // Takes a registration or a request for addresses that the master cannot answer yet
+    // out of the slot, only while the slot still holds it, and queues it unless one of
+    // its kind from the same poster waits already (requests 3 and 4 are one kind). A
+    // message held in the slot would keep every other instance's messages out.
     bool SetRequestAside (int slot, const Message& handled);
-    // The posters of the waiting requests, oldest first.
-    std::vector<int> GetWaitingRequests() const;
-    void RemoveWaitingRequest (int sender);
+    // The waiting registrations and requests, in the order they arrived.
+    std::vector<Message> GetWaitingRequests() const;
+    void RemoveWaitingRequest (const Message& request);
 
     // Empties every table and forgets every number (tests only).
     void ResetForTests();
@@ -113,5 +117,5 @@ private:
     std::array<std::vector<std::string>, slotCount> sharedOfferIps;
     std::array<std::string, slotCount> sharedHandOverIp;
     std::array<std::string, slotCount> instanceAddresses;
-    std::vector<int> waitingRequests;
+    std::vector<Message> waitingRequests;
 };

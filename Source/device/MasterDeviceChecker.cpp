@@ -91,6 +91,7 @@ void MasterDeviceChecker::delegatorCheck()
         }
     }
 
+    globalData->devicesKnown = true;
     globalData->checkerIdle = true;
     Log (*globalData, "Check Device Thread ended", __LINE__);
 }

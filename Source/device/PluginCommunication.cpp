@@ -20,6 +20,8 @@ const char* const protocolModule = "PluginCommunication";
 // Sleeps taken in slices of this length, so a long poll interval still notices shutdown soon.
 constexpr std::chrono::milliseconds quitCheckSlice { 5 };
 
+static_assert (PluginCommunication::messageRegister == InstanceMailbox::registerCode);
+
 bool Contains (const std::vector<std::string>& list, const std::string& text)
 {
     return std::find (list.begin(), list.end(), text) != list.end();
@@ -158,7 +160,11 @@ void PluginCommunication::HandleMessage (int code, int sender)
     switch (code)
     {
         case messageRegister:
-            if (AcceptRegister (sender))
+            // A slave that registers while the master does not yet know the devices would
+            // be offered nothing and never ask again: its registration waits aside.
+            if (! globalData->devicesKnown.load())
+                mailbox.SetRequestAside (instanceNumber, message);
+            else if (AcceptRegister (sender))
                 mailbox.ClearIf (instanceNumber, message);
             break;
 
@@ -169,8 +175,9 @@ void PluginCommunication::HandleMessage (int code, int sender)
 
         case messageSendAddresses:
         case messageSendAddressesAgain:
-            // Answered by the timer in arrival order, as soon as no scan runs and the
-            // poster's slot is free; meanwhile the slot takes the others' messages.
+            // Answered by the timer in arrival order, as soon as the master knows the
+            // devices, no scan runs and the poster's slot is free; meanwhile the slot
+            // takes the others' messages.
             mailbox.SetRequestAside (instanceNumber, message);
             break;
 
@@ -217,8 +224,9 @@ bool PluginCommunication::AcceptRegister (int sender)
 
 bool PluginCommunication::RequestedIp (int receiver)
 {
-    // A running scan rewrites the lists; the request is answered after it.
-    if (! globalData->checkerIdle.load())
+    // Before the master's first search and scan its lists are empty, and a running scan
+    // rewrites them; the request is answered after either.
+    if (! globalData->devicesKnown.load() || ! globalData->checkerIdle.load())
         return false;
 
     const auto offer = globalData->GetDeviceOffer();
@@ -239,9 +247,17 @@ bool PluginCommunication::RequestedIp (int receiver)
 void PluginCommunication::ServeWaitingRequests()
 {
     auto& mailbox = InstanceMailbox::Get();
-    for (const auto receiver : mailbox.GetWaitingRequests())
-        if (RequestedIp (receiver))
-            mailbox.RemoveWaitingRequest (receiver);
+    for (const auto& request : mailbox.GetWaitingRequests())
+        if (AnswerWaiting (request))
+            mailbox.RemoveWaitingRequest (request);
+}
+
+bool PluginCommunication::AnswerWaiting (const InstanceMailbox::Message& request)
+{
+    if (request.code == messageRegister)
+        return globalData->devicesKnown.load() && AcceptRegister (request.sender);
+
+    return RequestedIp (request.sender);
 }
 
 bool PluginCommunication::IpSelected (int sender)

@@ -22,8 +22,10 @@ class TCPIP;
 // others; every later instance registers with it and takes an address from it.
 //
 // The timer serves this instance's slot on the message thread and never waits there:
-// a reply that cannot land yet is sent on a later tick, and a request for addresses
-// that must wait is taken out of the master's slot until it can be answered. The
+// a reply that cannot land yet is sent on a later tick, and a registration or a request
+// for addresses that must wait is taken out of the master's slot until it can be
+// answered: both wait until the master's first device search, and the network scan
+// that follows it, have ended, and a request also waits for every later scan. The
 // three one-shot workers are owned here and joined by the destructor; every wait of
 // theirs ends at shutdown.
 class PluginCommunication : public juce::Timer
@@ -50,8 +52,9 @@ public:
     // Posts code into receiver's slot if that slot is empty; false when it is not.
     bool SendMessage (int code, int receiver);
     void HandleMessage (int code, int sender);
-    // The master's answer to a request for addresses; false when it must wait (a scan
-    // runs or the receiver's slot is taken), and the request then keeps waiting.
+    // The master's answer to a request for addresses; false when it must wait (the
+    // master does not know the devices yet, a scan runs or the receiver's slot is
+    // taken), and the request then keeps waiting.
     bool RequestedIp (int receiver);
     int Register();
 
@@ -68,9 +71,10 @@ private:
     void delegatorReceiveIP (std::vector<std::string> offered);
 
     bool AcceptRegister (int sender);
-    // Answers the requests for addresses that wait, oldest first; those that cannot be
-    // answered yet keep their place.
+    // Answers the registrations and requests for addresses that wait, oldest first;
+    // those that cannot be answered yet keep their place.
     void ServeWaitingRequests();
+    bool AnswerWaiting (const InstanceMailbox::Message& request);
     bool IpSelected (int sender);
     enum class Choice
     {

@@ -198,5 +198,22 @@ TEST_F (InstanceSharing, AMasterThatFollowsOneThatWentOffersNoDeviceInUseAsFree)
     EXPECT_EQ (fourthData.broadcastDeviceCount.load(), 3);
     EXPECT_EQ (fourthData.GetInstanceIp (1), "");
 }
+
+TEST_F (InstanceSharing, AMasterThatFindsNoDeviceStillAnswersASlaveThatRegisteredDuringItsSearch)
+{
+    // No address saved, and the master's discovery reaches no device: its search ends
+    // without one, and no scan follows. The slave registers while it searches.
+    auto& master = MakeProcessor();
+    auto& slave = MakeProcessor();
+    auto& masterData = master.GetGlobalData();
+    auto& slaveData = slave.GetGlobalData();
+
+    // Offered nothing, the slave reports that it took nothing.
+    ASSERT_TRUE (PumpUntil ([&] { return masterData.instanceCount.load() == 2; }));
+    EXPECT_FALSE (masterData.deviceConnected.load());
+    EXPECT_FALSE (masterData.checkerCreated.load());
+    EXPECT_FALSE (slaveData.deviceConnected.load());
+    EXPECT_EQ (masterData.GetInstanceIp (2), "");
+}
 } // namespace
 } // namespace broadcast_test

@@ -167,11 +167,14 @@ TEST_F (MasterDeviceCheckerTest, ScanWaitsForARunningDeviceSearchBeforeItsDiscov
     // Were the scan not waiting, its greeting would arrive well within this.
     EXPECT_FALSE (Eventually ([&] { return ! device.Greetings().empty(); }, std::chrono::milliseconds (500)));
     EXPECT_FALSE (data.broadcastRunning.load());
+    // Until the first scan has ended, the master's lists answer no other instance.
+    EXPECT_FALSE (data.devicesKnown.load());
 
     data.deviceFinderBusy = 0;
     ASSERT_TRUE (Eventually ([&] { return ScanEnded(); }));
     EXPECT_EQ (device.Greetings().size(), 1u);
     EXPECT_EQ (data.discoveredCount.load(), 1);
+    EXPECT_TRUE (data.devicesKnown.load());
 }
 
 TEST_F (MasterDeviceCheckerTest, DestroyingTheCheckerWithTheQuitFlagRaisedEndsTheScan)

@@ -1,8 +1,10 @@
 // Three instances of the built VST3 in one host process share two devices on a veth
 // network: the first, the master, returns to the device it used before and scans the
 // network; the second takes the device that no instance uses without asking; the
-// third finds both in use and leaves them alone until the user chooses. Seen only the
-// way a host and the devices see it: parameter changes, HTTP requests and log files.
+// third finds both in use and leaves them alone until the user chooses. And a project
+// reopened with two instances, each created right after the other, brings each back
+// to the device it used before. Seen only the way a host and the devices see it:
+// parameter changes, HTTP requests and log files.
 
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
@@ -25,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +131,7 @@ protected:
 
         // Reading the description makes and drops an instance of its own.
         juce::String error;
-        description = loader.findDescription (juce::File (QUELL_VST3_ARTEFACT), error);
+        description = loader.findDescription (juce::File (artefact()), error);
         ASSERT_TRUE (description.has_value()) << error;
 
         // That instance and earlier tests of this process leave logs and instance
@@ -164,6 +167,8 @@ protected:
         veth.reset();
         quell::hosttest::makerFolder().deleteRecursively();
     }
+
+    virtual const char* artefact() const { return QUELL_VST3_ARTEFACT; }
 
     emulator::DeviceEmulator* startDevice (const std::string& address, const std::string& serial, int statePort)
     {
@@ -291,4 +296,68 @@ TEST_F (InstanceSharingHost, ThreeInstancesShareTwoDevicesAndTheThirdTakesNoneBy
 
     EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended"), 2);
 }
+
+struct FormatCase
+{
+    const char* label;
+    const char* artefact;
+};
+
+void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
+
+class ReopenedProject : public InstanceSharingHost, public testing::WithParamInterface<FormatCase>
+{
+protected:
+    const char* artefact() const override { return GetParam().artefact; }
+};
+
+TEST_P (ReopenedProject, TwoInstancesCreatedTogetherEachReturnToTheirOwnDevice)
+{
+    // The first session left the first device in the master's "IP.txt" and the second
+    // device in the second instance's.
+    ASSERT_TRUE (quell::hosttest::saveDeviceAddress (secondDeviceAddress, 2));
+
+    // A host opening the project creates its instances one right after the other, before
+    // its message loop runs again: the second registers while the master still searches.
+    ASSERT_NO_FATAL_FAILURE (open (0));
+    ASSERT_NO_FATAL_FAILURE (open (1));
+    EXPECT_EQ (quell::hosttest::registrationNumbers(), (std::vector<int> { 1, 2 }));
+
+    // Each asks its own device for its state port and loads its table (its inputs last).
+    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/info") && received (*second, "/info"); }, settleBoundMs))
+        << "the second instance linked to no device: " << seen();
+    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/knob?2/0/17/0") && received (*second, "/knob?2/0/17/0"); },
+                            settleBoundMs))
+        << seen();
+    // The second took its saved device without asking anyone.
+    EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("PluginCommunication"), "Ip vorhangen und nu connected"), 1);
+
+    // A host change on each instance reaches its own device and no other.
+    first->ClearRequests();
+    second->ClearRequests();
+    instances[0]->getParameters()[outputLeft]->setValue (0.75f);
+    instances[1]->getParameters()[outputLeft]->setValue (0.25f);
+    ASSERT_TRUE (pumpUntil (
+        [&] { return ! knobRequestsSeenBy (*first).empty() && ! knobRequestsSeenBy (*second).empty(); }, settleBoundMs))
+        << seen();
+    pumpMessages (500);
+    EXPECT_EQ (knobRequestsSeenBy (*first), std::vector<std::string> { "/knob?3/10" }) << seen();
+    EXPECT_EQ (knobRequestsSeenBy (*second), std::vector<std::string> { "/knob?3/-10" }) << seen();
+
+    // A control turned on each panel reaches its own instance and no other (5 dB is
+    // 0.625, -5 dB is 0.375).
+    first->TurnOnPanel (outputLeft, 5);
+    second->TurnOnPanel (outputLeft, -5);
+    EXPECT_TRUE (pumpUntil ([&] { return heard (0, 0.625f) && heard (1, 0.375f); }, settleBoundMs))
+        << "an instance did not hear its device's panel";
+    pumpMessages (500);
+    EXPECT_FALSE (heard (0, 0.375f)) << "the master heard the second device's panel";
+    EXPECT_FALSE (heard (1, 0.625f)) << "the second instance heard the master's device's panel";
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ReopenedProject,
+                          testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT },
+                                           FormatCase { "VST2", QUELL_VST2_ARTEFACT }),
+                          [] (const testing::TestParamInfo<FormatCase>& param)
+                          { return std::string (param.param.label); });
 } // namespace

@@ -15,11 +15,16 @@ const juce::String registrationPrefix ("Register me as:");
 
 juce::File makerFolder() { return isolatedDataHome().getChildFile ("Harvelt Audio Werkhaus"); }
 
-juce::File masterSettingsFolder() { return makerFolder().getChildFile (productName).getChildFile ("1"); }
-
-bool saveDeviceAddress (const std::string& address)
+juce::File instanceSettingsFolder (int number)
 {
-    const auto folder = masterSettingsFolder();
+    return makerFolder().getChildFile (productName).getChildFile (juce::String (number));
+}
+
+juce::File masterSettingsFolder() { return instanceSettingsFolder (1); }
+
+bool saveDeviceAddress (const std::string& address, int instanceNumber)
+{
+    const auto folder = instanceSettingsFolder (instanceNumber);
 
     // The plug-in reads the whole file as the address, so no line end follows it.
     return folder.createDirectory().wasOk() && folder.getChildFile ("IP.txt").replaceWithText (juce::String (address));

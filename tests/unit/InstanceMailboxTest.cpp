@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TempFolders.h"
@@ -30,7 +31,12 @@ constexpr auto bound = std::chrono::seconds (10);
 // to its PluginCommunication, built in the processor's order and torn down in reverse.
 struct Instance
 {
-    Instance() { communication = std::make_unique<PluginCommunication> (&data, &tcpip, &files, &settings); }
+    // As a master, one whose first device search and scan have ended unless told otherwise.
+    explicit Instance (bool devicesKnown = true)
+    {
+        data.devicesKnown = devicesKnown;
+        communication = std::make_unique<PluginCommunication> (&data, &tcpip, &files, &settings);
+    }
 
     ~Instance() { Destroy(); }
 
@@ -91,6 +97,15 @@ bool Pump (const std::vector<Instance*>& instances, const std::function<bool()>&
         });
 }
 
+// What waits for the master, oldest first, as (code, sender).
+std::vector<std::pair<int, int>> Waiting()
+{
+    std::vector<std::pair<int, int>> waiting;
+    for (const auto& message : InstanceMailbox::Get().GetWaitingRequests())
+        waiting.emplace_back (message.code, message.sender);
+    return waiting;
+}
+
 void PublishScan (GlobalData& data, const Addresses& found, const Addresses& free)
 {
     DeviceScanResult scan;
@@ -139,9 +154,9 @@ protected:
         TempFoldersTest::TearDown();
     }
 
-    Instance& Add()
+    Instance& Add (bool devicesKnown = true)
     {
-        instances.push_back (std::make_unique<Instance>());
+        instances.push_back (std::make_unique<Instance> (devicesKnown));
         return *instances.back();
     }
 
@@ -371,7 +386,8 @@ INSTANTIATE_TEST_SUITE_P (
                     false },
         OfferCase {
             "UserClosesTheOccupiedQuestionUnanswered", { "10.0.0.1", "10.0.0.2" }, {}, "", "", "", false, false, true },
-        OfferCase { "NoScanYetOffersNothing", {}, {}, "", "", "", false, false, false },
+        // The master's search found no device, so no scan followed.
+        OfferCase { "NothingFoundOffersNothing", {}, {}, "", "", "", false, false, false },
         OfferCase { "NothingFreeOneFound", { "10.0.0.1" }, {}, "", "", "10.0.0.1", true, false, false },
         OfferCase {
             "NothingFreeSeveralFound", { "10.0.0.1", "10.0.0.2" }, {}, "", "10.0.0.2", "10.0.0.2", true, false, true }),
@@ -526,6 +542,89 @@ TEST_F (InstanceMailboxTest, RequestsHeldByAScanWaitAsideAndAreAnsweredInOrderAf
                    master.data.GetInstanceIp (4) == "10.0.0.2";
         },
         user));
+}
+
+// A host that opens a project creates its instances together: the slaves register
+// before the master's first search and scan have ended, and an answer then would offer
+// them nothing.
+TEST_F (InstanceMailboxTest, SlavesRegisteringBeforeTheMasterKnowsItsDevicesWaitAndTakeTheirSavedOnes)
+{
+    SaveAddress (2, "10.0.0.2");
+    SaveAddress (3, "10.0.0.3");
+    auto& master = Add (false);
+    master.data.SetInstanceIp (1, "10.0.0.1");
+    auto& mailbox = InstanceMailbox::Get();
+    using Queue = std::vector<std::pair<int, int>>;
+
+    auto& first = Add();
+    ASSERT_TRUE (Pump (All(), [&] { return Waiting() == Queue { { 1, 2 } }; }));
+    auto& second = Add();
+    ASSERT_TRUE (Pump (All(), [&] { return Waiting() == Queue { { 1, 2 }, { 1, 3 } }; }));
+
+    for (int pass = 0; pass < 10; ++pass)
+        for (auto* instance : All())
+            instance->Tick();
+    for (const int slot : { 1, 2, 3 })
+        EXPECT_TRUE (mailbox.IsEmpty (slot)) << slot;
+    EXPECT_EQ (LogText ("Quellmarindovastrel").find ("Accept Register"), std::string::npos);
+
+    // The search connected and the scan that followed it has ended.
+    PublishScan (master.data, { "10.0.0.1", "10.0.0.2", "10.0.0.3" }, { "10.0.0.2", "10.0.0.3" });
+    master.data.devicesKnown = true;
+    master.Tick();
+    EXPECT_TRUE (SlotHolds (2, { PluginCommunication::messageAccepted, 1 }));
+    EXPECT_TRUE (SlotHolds (3, { PluginCommunication::messageAccepted, 1 }));
+    EXPECT_TRUE (Waiting().empty());
+
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (master, first) && Registered (master, second); }));
+    EXPECT_EQ (master.data.GetInstanceIps (3), Addresses ({ "10.0.0.1", "10.0.0.2", "10.0.0.3" }));
+    EXPECT_EQ (first.tcpip.GetIp(), "10.0.0.2");
+    EXPECT_EQ (second.tcpip.GetIp(), "10.0.0.3");
+    for (auto* slave : { &first, &second })
+    {
+        EXPECT_TRUE (slave->data.deviceConnected.load());
+        EXPECT_FALSE (slave->data.chooseDeviceAlertRequest.load());
+    }
+}
+
+TEST_F (InstanceMailboxTest, WhatWaitsForTheMasterIsAnsweredInArrivalOrderOncePerKindAndPoster)
+{
+    auto& master = Add (false);
+    auto& mailbox = InstanceMailbox::Get();
+
+    // A registration of 3, then a request of 2 twice (the user pressed "Ok", then the
+    // registration asked) and the registration of 3 again.
+    for (const Message posted : { Message { PluginCommunication::messageRegister, 3 },
+                                  Message { PluginCommunication::messageSendAddressesAgain, 2 },
+                                  Message { PluginCommunication::messageSendAddresses, 2 },
+                                  Message { PluginCommunication::messageRegister, 3 } })
+    {
+        ASSERT_TRUE (mailbox.TryPost (posted.code, posted.sender, 1));
+        master.Tick();
+        // The slot is free again at once for the others' messages.
+        EXPECT_TRUE (mailbox.IsEmpty (1));
+    }
+    EXPECT_EQ (Waiting(), (std::vector<std::pair<int, int>> { { PluginCommunication::messageRegister, 3 },
+                                                              { PluginCommunication::messageSendAddressesAgain, 2 } }));
+    EXPECT_TRUE (mailbox.IsEmpty (2));
+    EXPECT_TRUE (mailbox.IsEmpty (3));
+
+    // The search found one device, which the master uses: nothing is free.
+    PublishScan (master.data, { "10.0.0.1" }, {});
+    master.data.devicesKnown = true;
+    master.Tick();
+    EXPECT_TRUE (SlotHolds (3, { PluginCommunication::messageAccepted, 1 }));
+    EXPECT_TRUE (SlotHolds (2, { PluginCommunication::messageNoFreeAddress, 1 }));
+    EXPECT_EQ (mailbox.GetOffer (2), Addresses ({ "10.0.0.1" }));
+    EXPECT_TRUE (Waiting().empty());
+
+    const auto log = LogText ("Quellmarindovastrel");
+    const auto accepted = log.find ("1:::Accept Register:::");
+    ASSERT_NE (accepted, std::string::npos);
+    EXPECT_LT (accepted, log.find ("1:::IP's zur abgabe bereit, geht an : 2 Message num : 23:::"));
+    // One acceptance for the registration that came twice.
+    const std::string acceptedLine = "Accept Register:::";
+    EXPECT_EQ (log.find (acceptedLine, log.find (acceptedLine) + acceptedLine.size()), std::string::npos);
 }
 
 TEST_F (InstanceMailboxTest, AWaitingRequestGoesWithItsInstance)
@@ -700,15 +799,19 @@ TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
     instances.back()->Tick();
     ASSERT_TRUE (SlotHolds (1, { 4, 2 }));
 
-    auto& newMaster = Add();
+    auto& newMaster = Add (false);
     EXPECT_EQ (newMaster.Number(), 1);
     EXPECT_TRUE (newMaster.data.isMaster.load());
     EXPECT_EQ (newMaster.data.instanceCount.load(), 3);
     EXPECT_TRUE (SlotHolds (3, { 9, 2 }));
-    // The new master answers it: nothing found yet, so an offer of nothing. Until its
-    // own scan, the slaves keep the list the earlier master left.
+    // The new master takes it aside until its own search has ended; this one finds
+    // nothing, so an offer of nothing. Until its own scan, the slaves keep the list the
+    // earlier master left.
     newMaster.Tick();
     EXPECT_TRUE (mailbox.IsEmpty (1));
+    EXPECT_TRUE (mailbox.IsEmpty (2));
+    newMaster.data.devicesKnown = true;
+    newMaster.Tick();
     EXPECT_EQ (mailbox.Peek (2)->code, 23);
     EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
     EXPECT_EQ (Add().Number(), 4);
