@@ -28,18 +28,16 @@ LedPair LedsFor (int clip, int shift) noexcept
     return { group == 1, group == 2 };
 }
 
-KeptLedStates& KeptLeds() noexcept
+bool ClipLedMemory::Changes (int led, bool lit) noexcept
 {
-    static KeptLedStates kept;
-    return kept;
+    if (led < 0 || led >= clipLedCount)
+        return false;
+    auto& state = states[static_cast<size_t> (led)];
+    if (state == lit)
+        return false;
+    state = lit;
+    return true;
 }
 
-void ResetKeptLedsForTests() noexcept
-{
-    auto& kept = KeptLeds();
-    for (auto& led : kept.stereo)
-        led = true;
-    for (auto& led : kept.dualMono)
-        led = true;
-}
+void ClipLedMemory::Forget() noexcept { states.fill (std::nullopt); }
 } // namespace EditorMeter

@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include <array>
-#include <atomic>
+#include <optional>
 
 // The meter's moving parts as plain functions of the device's values: the needle's angle
 // and turn, and which clip LED of a pair lights.
@@ -36,14 +36,24 @@ struct LedShifts
 constexpr LedShifts stereoShifts { 2, 6, -1, -1 };
 constexpr LedShifts dualMonoShifts { 0, 4, 2, 6 };
 
-// The LED states last applied, one set for the whole process: four for the stereo page,
-// eight for dual mono, all lit at first. An LED is shown or hidden only when its state
-// changes.
-struct KeptLedStates
+// The clip LEDs of one window, numbered by pair (IN and OUT of row 1, then of row 2) and
+// within a pair amber before red.
+constexpr int clipLedCount = 8;
+constexpr int ClipLedIndex (int pair, bool red) noexcept { return pair * 2 + (red ? 1 : 0); }
+
+// What one window last did to each of its clip LEDs. An LED is shown or hidden only when
+// its state changes. Each window keeps its own, per LED whichever page set it: a new window
+// knows none of them, so its first tick sets every LED, and a switch between stereo and dual
+// mono starts from what the LED really shows. Message thread only.
+class ClipLedMemory
 {
-    std::array<std::atomic<bool>, 4> stereo { true, true, true, true };
-    std::array<std::atomic<bool>, 8> dualMono { true, true, true, true, true, true, true, true };
+public:
+    // True when the LED must be set: its state is unknown or differs. The state is noted.
+    bool Changes (int led, bool lit) noexcept;
+    // Something else hid the LEDs (a page without them): the next tick sets each one again.
+    void Forget() noexcept;
+
+private:
+    std::array<std::optional<bool>, clipLedCount> states {};
 };
-KeptLedStates& KeptLeds() noexcept;
-void ResetKeptLedsForTests() noexcept;
 } // namespace EditorMeter

@@ -1,6 +1,7 @@
 #include "editor/EditorPages.h"
 
 #include <array>
+#include <utility>
 
 namespace EditorPages
 {
@@ -38,12 +39,10 @@ constexpr Show groupTable[static_cast<int> (Group::count)][pageColumns.size()] =
 };
 } // namespace
 
-std::atomic<int> PaintSkip::lastPaintedPage { 0 };
-
 bool PaintSkip::Take (int page, std::atomic<bool>& pageChanged) noexcept
 {
     const bool changed = pageChanged.exchange (false);
-    const bool otherPage = lastPaintedPage.exchange (page) != page;
+    const bool otherPage = std::exchange (lastPaintedPage, page) != page;
     return changed || otherPage;
 }
 

@@ -90,18 +90,19 @@ private:
     const int column;
 };
 
-// paint skips one frame after each page change. The page it saw last is one value for
-// the whole process, shared by every open editor.
+// paint skips one frame after each page change. Each editor keeps its own: windows on
+// different pages that redraw side by side must not count each other's paints as page
+// changes. Message thread only.
 class PaintSkip
 {
 public:
-    // True when this paint must draw nothing: the page differs from the last one seen,
-    // or a page change was flagged. Either way the page is noted and the flag cleared.
-    static bool Take (int page, std::atomic<bool>& pageChanged) noexcept;
-    static int LastPaintedPage() noexcept { return lastPaintedPage.load(); }
-    static void ResetForTests() noexcept { lastPaintedPage = 0; }
+    // True when this paint must draw nothing: the page differs from the last one this
+    // editor's paint saw, or a page change was flagged. Either way the page is noted and
+    // the flag cleared.
+    bool Take (int page, std::atomic<bool>& pageChanged) noexcept;
+    int LastPaintedPage() const noexcept { return lastPaintedPage; }
 
 private:
-    static std::atomic<int> lastPaintedPage;
+    int lastPaintedPage = 0;
 };
 } // namespace EditorPages

@@ -104,7 +104,7 @@ void QuellmarindovastrelEditor::paint (juce::Graphics& g)
         return;
 
     // The first paint after a page change draws nothing; the timer repaints on its next tick.
-    paintSkipped = EditorPages::PaintSkip::Take (page.load(), pageChanged);
+    paintSkipped = paintSkip.Take (page.load(), pageChanged);
     if (paintSkipped)
         return;
 
@@ -148,6 +148,8 @@ void QuellmarindovastrelEditor::ApplyPageView (const PageView& view)
     Apply (imageButtonBottom, view.Of (Group::imageButtonBottom));
     ApplyKnobsAndMarkers (view);
     ForEachLed ([&view] (ImageClippingLed& led) { Apply (&led, view.Of (Group::leds)); });
+    if (view.Of (Group::leds) == Show::hidden)
+        clipLeds.Forget();
     ApplyMeterAndAddress (view);
 
     if (view.IsPage (EditorPages::stereo) || view.IsPage (EditorPages::dualMono))

@@ -392,47 +392,35 @@ void QuellmarindovastrelEditor::TurnNeedle (juce::Component& needle, float value
 void QuellmarindovastrelEditor::ApplyClipLeds (bool dualMonoPage)
 {
     const int clip = ClipBits (globalData->knobValue[clipValueIndex].load());
-    auto& kept = EditorMeter::KeptLeds();
+    const auto shifts = dualMonoPage ? EditorMeter::dualMonoShifts : EditorMeter::stereoShifts;
 
     struct Pair
     {
         Slots<ImageClippingLed, 2>& leds;
         int shift;
     };
-
-    if (! dualMonoPage)
-    {
-        const auto shifts = EditorMeter::stereoShifts;
-        const Pair pairs[] = { { inLedsLeft, shifts.inTop }, { outLedsLeft, shifts.outTop } };
-        for (size_t p = 0; p < 2; ++p)
-        {
-            const auto lit = EditorMeter::LedsFor (clip, pairs[p].shift);
-            ApplyLed (*pairs[p].leds[0], kept.stereo[p * 2], lit.amber, true);
-            ApplyLed (*pairs[p].leds[1], kept.stereo[p * 2 + 1], lit.red, true);
-        }
-        return;
-    }
-
-    const auto shifts = EditorMeter::dualMonoShifts;
+    // In the order of the LED numbers of EditorMeter; the stereo page drives row 1 only.
     const Pair pairs[] = { { inLedsLeft, shifts.inTop },
                            { outLedsLeft, shifts.outTop },
                            { inLedsRight, shifts.inBottom },
                            { outLedsRight, shifts.outBottom } };
-    for (size_t p = 0; p < 4; ++p)
+    const int pairCount = dualMonoPage ? 4 : 2;
+
+    for (int p = 0; p < pairCount; ++p)
     {
-        const auto lit = EditorMeter::LedsFor (clip, pairs[p].shift);
-        ApplyLed (*pairs[p].leds[0], kept.dualMono[p * 2], lit.amber, false);
-        ApplyLed (*pairs[p].leds[1], kept.dualMono[p * 2 + 1], lit.red, false);
+        const auto& pair = pairs[p];
+        const auto lit = EditorMeter::LedsFor (clip, pair.shift);
+        ApplyLed (*pair.leds[0], EditorMeter::ClipLedIndex (p, false), lit.amber, ! dualMonoPage);
+        ApplyLed (*pair.leds[1], EditorMeter::ClipLedIndex (p, true), lit.red, ! dualMonoPage);
     }
 }
 
-void QuellmarindovastrelEditor::ApplyLed (ImageClippingLed& led, std::atomic<bool>& kept, bool lit, bool restack)
+void QuellmarindovastrelEditor::ApplyLed (ImageClippingLed& led, int index, bool lit, bool restack)
 {
-    if (kept.load() == lit)
+    if (! clipLeds.Changes (index, lit))
         return;
 
     led.setVisible (lit);
-    kept = lit;
     meterMoved = true;
 
     if (lit && restack)

@@ -10,6 +10,8 @@
 
 #include "core/WorkerThread.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorMeter.h"
+#include "editor/EditorPages.h"
 #include "editor/ScaledPicture.h"
 #include "platform/WindowPaint.h"
 
@@ -32,11 +34,6 @@ class QuellmarindovastrelProcessor;
 class Rahmen;
 class SafeAndLoad;
 class TCPIP;
-
-namespace EditorPages
-{
-class PageView;
-}
 
 // The plug-in window. It shows the GlobalData fields that the processor and the device
 // link fill, one page at a time, and scales with the "Size" setting. It owns every widget
@@ -173,7 +170,7 @@ private:
     void UpdateMarkers();
     void TurnNeedle (juce::Component& needle, float value);
     void ApplyClipLeds (bool dualMonoPage);
-    void ApplyLed (ImageClippingLed& led, std::atomic<bool>& kept, bool lit, bool restack);
+    void ApplyLed (ImageClippingLed& led, int index, bool lit, bool restack);
 
     // The image loader: the body of the "Async images Thread" and what it hands back.
     static void asyncImages (QuellmarindovastrelEditor& editor);
@@ -264,7 +261,9 @@ private:
         }
     };
     PaintedView paintedView;
+    EditorPages::PaintSkip paintSkip;
     bool paintSkipped = false;
+    EditorMeter::ClipLedMemory clipLeds;
     // A needle turned or a clip LED changed in this tick: it is drawn before the tick ends.
     bool meterMoved = false;
     WindowPaint::ShowSoon meterShown { *this };

@@ -6,9 +6,9 @@
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
 #include "EditorOnScreen.h"
+#include "EditorPageLooks.h"
 #include "HostTestEnvironment.h"
 #include "NetworkSandbox.h"
-#include "ParameterWatch.h"
 #include "PluginFolders.h"
 #include "PluginLoader.h"
 #include "XInput.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,10 +25,14 @@ namespace
 {
 using quell::host::isOneColour;
 using quell::hosttest::clickAt;
+using quell::hosttest::differenceFrom;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::EditorPage;
+using quell::hosttest::nameOf;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
-using quell::hosttest::windowBoundMs;
+using quell::hosttest::shows;
+using quell::hosttest::typeInto;
 
 struct FormatCase
 {
@@ -216,54 +221,58 @@ TEST_P (EditorSizeTest, WindowTakesTheSizeOfTheSizeSetting)
 INSTANTIATE_TEST_SUITE_P (FormatsAndSizes, EditorSizeTest,
                           testing::Combine (testing::ValuesIn (formats), testing::ValuesIn (sizes)), sizeCaseName);
 
-// A shot of a page: bring the plug-in into the state that shows it, wait for the state
-// and for the picture (never a fixed sleep), and save it for a person to look at.
+// A shot of a page: bring the plug-in into the state that shows it, wait until the window
+// shows what only that page has (never a fixed sleep, never just "more than one colour":
+// the loading state and a paint that drew nothing are pictures too), and save it for a
+// person to look at.
 class EditorPagesTest : public EditorWindowTest
 {
 protected:
-    // The first picture the plug-in draws.
-    juce::Image firstPicture()
+    // Waits for the page, then for the picture to come to rest (or takes it as it is after
+    // a while, when it keeps moving). The shot is that picture while it still shows the
+    // page, otherwise the first one that showed it (the connecting page ends with its search).
+    void shootPage (EditorPage page, const juce::String& name)
     {
-        const auto picture = editor->waitForPicture ([] (const juce::Image& image) { return ! isOneColour (image); });
-        EXPECT_TRUE (picture.has_value()) << "the window never showed more than one colour";
-        return picture.value_or (juce::Image());
-    }
+        const auto shown = editor->waitForPicture ([page] (const juce::Image& image) { return shows (page, image); });
+        if (! shown.has_value())
+        {
+            juce::String error;
+            const auto last = editor->capture (error);
+            if (last.isValid())
+                saveShot (last, name + "-not-shown");
+            FAIL() << name << ": the window never showed " << nameOf (page) << ": " << differenceFrom (page, last);
+        }
 
-    // The picture once it has come to rest (or as it is after a while, when it keeps
-    // moving), checked to be more than one colour once the editor draws its pages.
-    void shootPage (const juce::String& name)
-    {
-        const auto page = editor->waitForRestingPicture();
-        ASSERT_TRUE (page.image.isValid()) << "no pixels for " << name;
-        saveShot (page.image, name);
+        const auto rest = editor->waitForRestingPicture();
+        const auto& picture = shows (page, rest.image) ? rest.image : *shown;
+        saveShot (picture, name);
 
-        if (! page.rested)
+        if (! rest.rested)
             std::cout << "[ note     ] " << name << ": the picture kept changing" << std::endl;
-
-        EXPECT_FALSE (isOneColour (page.image)) << name << ": one flat colour";
     }
 };
 
-TEST_P (EditorPagesTest, ShotsOfTheConnectingPageAndOfThePageShownWhenNoDeviceAnswers)
+TEST_P (EditorPagesTest, ShotsOfTheAddressEntryWhenNoDeviceAnswersAndOfTheConnectingPageAfterOk)
 {
     // An address where nothing answers: the search tries it, then looks on every
     // adapter, and ends without a device.
     ASSERT_TRUE (quell::hosttest::saveDeviceAddress ("127.0.4.6"));
+    // Takes the requests to the typed address and never answers: the search that "Ok"
+    // starts keeps the connecting page up for the whole receive limit.
+    emulator::DeviceEmulator silent (emulator::DeviceConfig::At ("127.0.4.8", 4164));
+    ASSERT_TRUE (silent.Start()) << silent.LastError();
+    silent.SetHttpFault (emulator::HttpFault::acceptNeverAnswer);
+
     ASSERT_NO_FATAL_FAILURE (load());
     ASSERT_NO_FATAL_FAILURE (openEditor());
+    ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::addressEntry, "address-entry"));
 
-    const auto searchEnded = []
-    { return quell::hosttest::loggedTexts ("Quellmarindovastrel").contains ("Find device Thread done"); };
-
-    const auto connecting = firstPicture();
-    ASSERT_TRUE (connecting.isValid());
-    saveShot (connecting, "connecting");
-
-    if (searchEnded())
-        std::cout << "[ note     ] the search had ended before the first picture" << std::endl;
-
-    ASSERT_TRUE (pumpUntil (searchEnded, 60000)) << "the device search never ended";
-    ASSERT_NO_FATAL_FAILURE (shootPage ("no-device"));
+    const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
+    const char* octets[] = { "127", "0", "4", "8" };
+    for (size_t i = 0; i < std::size (octets); ++i)
+        ASSERT_TRUE (typeInto (*editor, addressFields[i], octets[i])) << "xdotool failed";
+    ASSERT_TRUE (clickAt (*editor, { 604, 220 })) << "xdotool failed";
+    ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::connecting, "connecting"));
 }
 
 TEST_P (EditorPagesTest, ShotOfTheFrontPanelOnceTheDeviceAnswered)
@@ -274,17 +283,8 @@ TEST_P (EditorPagesTest, ShotOfTheFrontPanelOnceTheDeviceAnswered)
     ASSERT_TRUE (quell::hosttest::saveDeviceAddress (address));
 
     ASSERT_NO_FATAL_FAILURE (load());
-    quell::host::ParameterWatch watch (*instance);
     ASSERT_NO_FATAL_FAILURE (openEditor());
-
-    // What shows while the plug-in connects, if it is quick enough to be seen.
-    const auto first = firstPicture();
-    ASSERT_TRUE (first.isValid());
-    saveShot (first, "first-picture");
-
-    // The device's first values reach the host as parameter changes.
-    ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
-    ASSERT_NO_FATAL_FAILURE (shootPage ("front-panel"));
+    ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::stereo, "front-panel"));
 }
 
 // The pages reached by the buttons at the top right, clicked with the mouse: "DualMono"
@@ -298,34 +298,17 @@ TEST_P (EditorPagesTest, ShotsOfTheDualMonoAndPresetPagesReachedByTheirButtons)
     ASSERT_TRUE (quell::hosttest::saveDeviceAddress (address));
 
     ASSERT_NO_FATAL_FAILURE (load());
-    quell::host::ParameterWatch watch (*instance);
     ASSERT_NO_FATAL_FAILURE (openEditor());
-    ASSERT_TRUE (pumpUntil ([&] { return ! watch.takeNew().empty(); }, 30000)) << "the plug-in never found the device";
-    // The buttons work only on the front panel, which may come a while after the device's
-    // values on a busy machine.
-    const auto stereo = editor->waitForFrontPanel();
-    ASSERT_TRUE (stereo.has_value()) << "the front panel never showed";
+    // The buttons work only on the front panel.
+    ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::stereo, "stereo"));
 
     // "DualMono" at (685', 7', 50', 15').
     ASSERT_TRUE (clickAt (*editor, { 780, 15 }));
-    const juce::Rectangle<int> dualMonoSize (880, 481);
-    EXPECT_TRUE (pumpUntil (
-        [&] { return editor->shownArea().value_or (juce::Rectangle<int>()).withZeroOrigin() == dualMonoSize; },
-        windowBoundMs))
-        << "the window is " << sizeText (editor->shownArea().value_or (juce::Rectangle<int>()));
-    ASSERT_NO_FATAL_FAILURE (shootPage ("dual-mono"));
-    const auto dualMono = editor->waitForRestingPicture();
+    ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::dualMono, "dual-mono"));
 
     // "Presets" at (743', 7', 50', 15').
     ASSERT_TRUE (clickAt (*editor, { 844, 15 }));
-    const auto presets = editor->waitForPicture (
-        [&] (const juce::Image& image)
-        {
-            return image.getBounds() != dualMono.image.getBounds() ||
-                   image.getPixelAt (440, 120) != dualMono.image.getPixelAt (440, 120);
-        });
-    ASSERT_TRUE (presets.has_value()) << "the preset page never showed";
-    ASSERT_NO_FATAL_FAILURE (shootPage ("presets"));
+    ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::presets, "presets"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EditorPagesTest, testing::ValuesIn (formats), formatName);

@@ -187,34 +187,37 @@ TEST (EditorPages, ValuesThatSelectNoSlotShowNothingForIt)
 
 TEST (EditorPages, EveryPageChangeSkipsExactlyOnePaint)
 {
-    PaintSkip::ResetForTests();
+    PaintSkip skip;
     std::atomic<bool> pageChanged { true };
 
-    EXPECT_TRUE (PaintSkip::Take (connecting, pageChanged));
+    EXPECT_TRUE (skip.Take (connecting, pageChanged));
     EXPECT_FALSE (pageChanged.load());
-    EXPECT_EQ (PaintSkip::LastPaintedPage(), connecting);
-    EXPECT_FALSE (PaintSkip::Take (connecting, pageChanged));
-    EXPECT_FALSE (PaintSkip::Take (connecting, pageChanged));
+    EXPECT_EQ (skip.LastPaintedPage(), connecting);
+    EXPECT_FALSE (skip.Take (connecting, pageChanged));
+    EXPECT_FALSE (skip.Take (connecting, pageChanged));
 
     // A flag alone skips one paint, on the same page too (the meter request raises it).
     pageChanged = true;
-    EXPECT_TRUE (PaintSkip::Take (connecting, pageChanged));
-    EXPECT_FALSE (PaintSkip::Take (connecting, pageChanged));
+    EXPECT_TRUE (skip.Take (connecting, pageChanged));
+    EXPECT_FALSE (skip.Take (connecting, pageChanged));
 
     // Another page without the flag skips too: the page seen last is what counts.
-    EXPECT_TRUE (PaintSkip::Take (stereo, pageChanged));
-    EXPECT_FALSE (PaintSkip::Take (stereo, pageChanged));
+    EXPECT_TRUE (skip.Take (stereo, pageChanged));
+    EXPECT_FALSE (skip.Take (stereo, pageChanged));
 }
 
-TEST (EditorPages, TheLastPaintedPageIsSharedByAllEditors)
+TEST (EditorPages, EachEditorCountsOnlyItsOwnPageChanges)
 {
-    PaintSkip::ResetForTests();
+    PaintSkip first, second;
     std::atomic<bool> firstChanged { false }, secondChanged { false };
 
-    EXPECT_TRUE (PaintSkip::Take (stereo, firstChanged));
-    EXPECT_FALSE (PaintSkip::Take (stereo, firstChanged));
-    // A second editor on another page makes the first one skip again.
-    EXPECT_TRUE (PaintSkip::Take (presets, secondChanged));
-    EXPECT_TRUE (PaintSkip::Take (stereo, firstChanged));
+    EXPECT_TRUE (first.Take (stereo, firstChanged));
+    EXPECT_TRUE (second.Take (presets, secondChanged));
+    // Paints of the two, interleaved on different pages, all draw.
+    for (int round = 0; round < 3; ++round)
+    {
+        EXPECT_FALSE (first.Take (stereo, firstChanged));
+        EXPECT_FALSE (second.Take (presets, secondChanged));
+    }
 }
 } // namespace

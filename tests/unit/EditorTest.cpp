@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -98,12 +99,7 @@ private:
 class EditorTest : public TempFoldersTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorPages::PaintSkip::ResetForTests();
-        EditorMeter::ResetKeptLedsForTests();
-        Editor::SetSkinSourceForTests (probe->Source());
-    }
+    void SetUp() override { Editor::SetSkinSourceForTests (probe->Source()); }
 
     void TearDown() override
     {
@@ -143,12 +139,16 @@ protected:
         ASSERT_TRUE (PumpMessagesUntil ([this] { return ! Data().deviceSearchPending.load(); }, 30000));
     }
 
-    static void PaintOnce (Editor& editor)
+    // Whether the paint drew anything: a skipped paint leaves the canvas clear.
+    static bool PaintOnce (Editor& editor)
     {
         juce::Image canvas (juce::Image::ARGB, juce::jmax (1, editor.getWidth()), juce::jmax (1, editor.getHeight()),
                             true);
-        juce::Graphics g (canvas);
-        editor.paint (g);
+        {
+            juce::Graphics g (canvas);
+            editor.paint (g);
+        }
+        return canvas.getPixelAt (0, 0).getAlpha() != 0;
     }
 
     // The first paint after a page change is skipped; the second shows the page.
@@ -524,6 +524,33 @@ TEST_F (EditorTest, EachPageChangeSkipsOnePaintThenShowsThePage)
     EXPECT_FALSE (Visible (*editor, "presetPage"));
 }
 
+// Each window counts its own page changes: the paints of a window on another page are
+// none of them, so two windows that redraw side by side both keep drawing.
+TEST_F (EditorTest, TwoEditorsOnDifferentPagesBothDrawEveryPaint)
+{
+    auto editor = OpenLoaded();
+    QuellmarindovastrelProcessor other;
+    auto otherEditor = OpenOn (other);
+    ASSERT_TRUE (Loaded (*otherEditor));
+
+    RequestPage (*editor, Data(), EditorPages::addressEntry);
+    RequestPage (*otherEditor, other.GetGlobalData(), presetsPage);
+    EXPECT_FALSE (PaintOnce (*editor)) << "the first paint after a page change draws nothing";
+    EXPECT_FALSE (PaintOnce (*otherEditor)) << "the first paint after a page change draws nothing";
+
+    for (int round = 0; round < 3; ++round)
+    {
+        EXPECT_TRUE (PaintOnce (*editor)) << round;
+        EXPECT_TRUE (PaintOnce (*otherEditor)) << round;
+    }
+
+    // A page change of one window still skips exactly one paint of that window alone.
+    RequestPage (*otherEditor, other.GetGlobalData(), EditorPages::addressEntry);
+    EXPECT_TRUE (PaintOnce (*editor));
+    EXPECT_FALSE (PaintOnce (*otherEditor));
+    EXPECT_TRUE (PaintOnce (*otherEditor));
+}
+
 // Counts what a paint of an unchanged page must never do: show, hide or restack a child.
 // Each repaints, and a paint that asks for the next one keeps the window drawing on every
 // display refresh, which held the needle's turn back and cost a share of a core.
@@ -705,9 +732,6 @@ TEST_F (EditorTest, TheStereoPageFollowsTheHostKnobsMarkersAndClipLeds)
     auto editor = OpenLoaded();
     RequestPage (*editor, Data(), stereoPage);
     ShowPage (*editor);
-    // The LEDs' kept states start lit; a dark pass brings them in line with the hidden LEDs.
-    Data().knobValue[20] = 0.0f;
-    editor->timerCallback();
 
     // A changed value moves its knob; one held back by the send step or the device does not;
     // a knob in the user's hand keeps the user's value. Every flag read is cleared.
@@ -761,6 +785,94 @@ TEST_F (EditorTest, TheStereoPageFollowsTheHostKnobsMarkersAndClipLeds)
     auto* needle = editor->findChildWithID ("needleLeft");
     EXPECT_FALSE (needle->getTransform().isIdentity());
 }
+// What each window last did to its clip LEDs is its own: a window that opens while the
+// device reports a clip, or a second instance whose device clips the same way, lights its
+// LEDs on its first pass.
+TEST_F (EditorTest, AWindowLightsTheClipLedsTheDeviceReportsOnItsFirstPass)
+{
+    const auto showsRedInAndAmberOut = [] (Editor& editor)
+    {
+        return Visible (editor, "inLedsLeft1") && Visible (editor, "outLedsLeft0") &&
+               ! Visible (editor, "inLedsLeft0") && ! Visible (editor, "outLedsLeft1");
+    };
+    Data().knobValue[20] = 0b01001000; // IN red, OUT amber
+
+    auto editor = OpenLoaded();
+    RequestPage (*editor, Data(), stereoPage);
+    ShowPage (*editor);
+    editor->timerCallback();
+    EXPECT_TRUE (showsRedInAndAmberOut (*editor));
+
+    QuellmarindovastrelProcessor other;
+    other.GetGlobalData().knobValue[20] = 0b01001000;
+    auto otherEditor = OpenOn (other);
+    ASSERT_TRUE (Loaded (*otherEditor));
+    RequestPage (*otherEditor, other.GetGlobalData(), stereoPage);
+    ShowPage (*otherEditor);
+    otherEditor->timerCallback();
+    EXPECT_TRUE (showsRedInAndAmberOut (*otherEditor)) << "the second instance's window";
+
+    // Reopened while the clip is still reported.
+    editor.reset();
+    editor = OpenLoaded();
+    RequestPage (*editor, Data(), stereoPage);
+    ShowPage (*editor);
+    editor->timerCallback();
+    EXPECT_TRUE (showsRedInAndAmberOut (*editor)) << "the reopened window";
+}
+
+// An LED keeps what it shows across pages: switching between stereo and dual mono, which
+// read the clip bits differently, and leaving for a page that hides every LED, never leave
+// one lit or dark against the clip value.
+TEST_F (EditorTest, ClipLedsFollowTheClipValueAcrossModeSwitchesAndPagesThatHideThem)
+{
+    const char* rowOne[] = { "inLedsLeft0", "inLedsLeft1", "outLedsLeft0", "outLedsLeft1" };
+    const char* rowTwo[] = { "inLedsRight0", "inLedsRight1", "outLedsRight0", "outLedsRight1" };
+    struct Step
+    {
+        int page;
+        int clip;
+        std::set<juce::String> lit; // of the LEDs the page shows
+    };
+    // Stereo reads row 1 from bits 2-3 and 6-7; dual mono reads row 1 from bits 0-1 and 4-5
+    // and row 2 from bits 2-3 and 6-7.
+    const Step steps[] = {
+        { stereoPage, 0b00000000, {} },
+        { dualMonoPage, 0b00000010, { "inLedsLeft1" } },
+        { stereoPage, 0b00000010, {} },
+        { dualMonoPage, 0b00001000, { "inLedsRight1" } },
+        { stereoPage, 0b00001000, { "inLedsLeft1" } },
+        { dualMonoPage, 0b00001000, { "inLedsRight1" } },
+        { stereoPage, 0b01001000, { "inLedsLeft1", "outLedsLeft0" } },
+        { presetsPage, 0b01001000, {} },
+        { stereoPage, 0b01001000, { "inLedsLeft1", "outLedsLeft0" } },
+        { dualMonoPage, 0b00010001, { "inLedsLeft0", "outLedsLeft0" } },
+        { presetsPage, 0b00010001, {} },
+        { dualMonoPage, 0b00010001, { "inLedsLeft0", "outLedsLeft0" } },
+    };
+
+    auto editor = OpenLoaded();
+    for (size_t s = 0; s < std::size (steps); ++s)
+    {
+        const auto& step = steps[s];
+        SCOPED_TRACE (testing::Message() << "step " << s);
+        Data().knobValue[20] = static_cast<float> (step.clip);
+        RequestPage (*editor, Data(), step.page);
+        ShowPage (*editor);
+        editor->timerCallback();
+
+        std::set<juce::String> lit;
+        for (const auto* id : rowOne)
+            if (Visible (*editor, id))
+                lit.insert (id);
+        if (step.page == dualMonoPage)
+            for (const auto* id : rowTwo)
+                if (Visible (*editor, id))
+                    lit.insert (id);
+        EXPECT_EQ (lit, step.lit);
+    }
+}
+
 //==============================================================================
 // With the skin compiled into the module.
 TEST_F (EditorTest, TheRealSkinReachesEveryWidgetAndTheKnobStripIsSharedByTheInstances)
