@@ -45,11 +45,17 @@ session="$sessions/net-$(stat -L -c %i /proc/self/ns/net)"
 mkdir -p "$(dirname "$template")"
 (
     flock 9
-    if [ ! -f "$template/.quell-ready" ]; then
+    # The marker names the prefix's settings: a prefix made with other ones is made again.
+    if [ ! -f "$template/.quell-ready-unmanaged" ]; then
         rm -rf "$template" "$sessions"
         WINEPREFIX="$template" "$wine" wineboot --init >/dev/null 2>&1
+        # Wine hands a top-level window to the window manager and, when the window hides or
+        # closes, waits up to 2 s for the manager to withdraw it. Xvfb has no manager, so
+        # every close of a window would take 2 s: wine keeps its windows to itself instead.
+        WINEPREFIX="$template" "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+            >/dev/null 2>&1
         WINEPREFIX="$template" "$wineserver" -k 2>/dev/null || true
-        touch "$template/.quell-ready"
+        touch "$template/.quell-ready-unmanaged"
     fi
     if [ ! -d "$session" ]; then
         mkdir -p "$sessions"
