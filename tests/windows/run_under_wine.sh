@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # usage: run_under_wine.sh PROGRAM.exe [ARGUMENT...]
+#        run_under_wine.sh --prefix PROGRAM.exe   prints the wine prefix PROGRAM runs in here
 #
 # Runs a Windows program of the cross-built suite under wine64. Wine reports only its errors and
 # installs no .NET or browser engine.
@@ -17,6 +18,11 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 
+print_prefix=""
+if [ "$1" = --prefix ]; then
+    print_prefix=yes
+    shift
+fi
 program=$(realpath "$1")
 shift
 template=${QUELL_WINEPREFIX:-}
@@ -67,6 +73,10 @@ mkdir -p "$(dirname "$template")"
 ) 9>"$template.lock"
 
 export WINEPREFIX="$session"
+if [ -n "$print_prefix" ]; then
+    echo "$session"
+    exit 0
+fi
 code=0
 "$wine" "$program" "$@" || code=$?
 # A failure that printed nothing (wine gave up before the program ran) still says so.
