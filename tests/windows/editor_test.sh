@@ -152,10 +152,22 @@ s.listen(64)
 time.sleep(240)' &
     emulator_pid=$!
     start_host
-    open_editor
-    wait_for_shot connecting1 --connecting
-    wait_for_shot connecting2 --connecting --differs-from "$work/shots/connecting1.png"
-    keep connecting2 "windows-connecting-$format"
+    # The search begins with the instance and may end (at the address entry) before a
+    # slow start of the editor shows it: then a fresh instance searches again.
+    for attempt in 1 2 3 4; do
+        open_editor
+        # Black, but for the animation's tile, until the skin is in.
+        wait_for_shot connecting1 --not-black
+        if png --connecting "$work/shots/connecting1.png" >"$work/check"; then
+            wait_for_shot connecting2 --connecting --differs-from "$work/shots/connecting1.png"
+            keep connecting2 "windows-connecting-$format"
+            break
+        fi
+        [ "$attempt" -lt 4 ] || fail "the connecting page never showed: $(cat "$work/check")"
+        send_and_wait "close-editor" "^editor 0 closed in"
+        send_and_wait "instances 0" "^instances 0"
+        send_and_wait "instances 1" "^instances 1"
+    done
     quit_host
     ;;
 front-panel-0.1 | front-panel-0)
