@@ -13,6 +13,8 @@
 #                    mouse drag on "Input" reaches the host and the device as "/knob?2/"
 #   pages            "DualMono" and "Presets" show their pages
 #   open-close       the editor opened and closed 20 times, each close within 1 s
+#   editor-shots     the host's --follow-device with --editor-shots: both shots taken, the
+#                    connected one a complete front panel
 #
 # Run it in a private network namespace under an X server (scripts/sandbox, xvfb-run).
 set -u
@@ -245,6 +247,18 @@ open-close)
         awk -v ms="$ms" 'BEGIN { exit ! (ms < 1000) }' || fail "close $round took $ms ms"
     done
     quit_host
+    ;;
+editor-shots)
+    # The console host following the device with its editor open, as scripts/run shows it
+    # without a display: its shots while it connects and once it is connected.
+    start_device --panel-change 9,2,10
+    "$run" "$host" --follow-device 16 --set-parameter 3=0.75 --editor-shots "Z:$work/shots" "Z:$plugin" \
+        >"$work/out" 2>"$work/err" || fail "the host exited with $?"
+    for name in editor-connecting editor-connected; do
+        grep -q "^Editor shot: .*$name.png 880x240" "$work/out" || fail "no shot $name"
+    done
+    png --front-panel "$work/shots/editor-connected.png" >"$work/check" || fail "editor-connected: $(cat "$work/check")"
+    grep -q "Plug-in reports parameter 0 \"Input L\" = 0.75" "$work/out" || fail "the host never heard the panel"
     ;;
 *)
     echo "unknown case $case_name" >&2
