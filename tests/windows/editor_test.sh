@@ -9,8 +9,9 @@
 #   connecting       no device answers: the connecting page's load animation turns
 #   front-panel-0.1  the front panel, complete, at Size 0.1 (880 x 240)
 #   front-panel-0    the same at Size 0 (800 x 219)
-#   live             a panel change on the device turns "Output" on the screen, and a
-#                    mouse drag on "Input" reaches the host and the device as "/knob?2/"
+#   live             a panel change on the device turns "Output" on the screen, the needle
+#                    follows the device's meter, and a mouse drag on "Input" reaches the
+#                    host and the device as "/knob?2/"
 #   pages            "DualMono" and "Presets" show their pages
 #   open-close       the editor opened and closed 20 times, each close within 1 s
 #   editor-shots     the host's --follow-device with --editor-shots: both shots taken, the
@@ -185,15 +186,17 @@ front-panel-0.1 | front-panel-0)
     quit_host
     ;;
 live)
-    # The panel turns "Output L" (the device's control 3) to +15 dB 20 s after its start,
-    # once the editor shows the front panel.
-    start_device --panel-change 20,3,15
+    # 20 s after its start, once the editor shows the front panel, the panel turns "Output
+    # L" (the device's control 3) to +15 dB and the meter drops to -15 dB.
+    start_device --panel-change 20,3,15 --meter-change 20,-15000,-15000
     start_host
     open_editor
     wait_for_shot before --front-panel
     grep -q "panel: control 3 turned" "$work/device" && fail "the panel turned before the first shot"
-    wait_for_shot after --front-panel --differs-from "$work/shots/before.png" --in 700,35,80,80
+    wait_for_shot turned --front-panel --differs-from "$work/shots/before.png" --in 700,35,80,80
     grep -q "panel: control 3 turned to 15" "$work/device" || fail "the knob moved, but not by the panel"
+    # The needle (inside the meter's window) follows.
+    wait_for_shot after --front-panel --differs-from "$work/shots/before.png" --in 365,30,150,75
     keep after "windows-panel-change-$format"
 
     # A person drags "Input" upwards; the host and the device (its control 2) hear it.
