@@ -143,6 +143,7 @@ wait_for_shot() {
 keep() { cp "$work/shots/$1.png" "$shots/$2.png" || fail "cannot keep shot $1"; }
 
 mkdir -p "$shots"
+rm -rf "$shots/failed-$case_name-$format"
 case "$case_name" in
 connecting)
     # A device that takes the connection and never answers: the editor stays on the
