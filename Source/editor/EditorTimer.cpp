@@ -45,6 +45,11 @@ int ClipBits (float value)
 
 void QuellmarindovastrelEditor::timerCallback()
 {
+    // Without the display's refresh (wine) nothing repainted would reach the screen: this
+    // tick's changes, and what the other windows changed, are drawn once the tick is done.
+    if (! displayRefresh.TakeRefreshSeen())
+        meterShown.RequestAll();
+
     if (TakeFullRepaint())
         repaint();
 

@@ -267,6 +267,8 @@ private:
     // A needle turned or a clip LED changed in this tick: it is drawn before the tick ends.
     bool meterMoved = false;
     WindowPaint::ShowSoon meterShown { *this };
+    // Where the display's refresh never comes (wine), the frame timer draws what waits.
+    WindowPaint::RefreshWatch displayRefresh { *this };
 
     QuellmarindovastrelProcessor& pluginProcessor;
     // Hand-overs from the loader check it on the message thread: once this editor has

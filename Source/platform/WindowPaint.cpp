@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace WindowPaint
 {
 void ShowPendingPaintNow (juce::Component& component)
@@ -24,4 +26,16 @@ void ShowPendingPaintNow (juce::Component& component)
         }
 #endif
 }
+
+void ShowAllPendingPaintsNow()
+{
+    // A paint may open or close a window; each one is looked up afresh.
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            ShowPendingPaintNow (peer->getComponent());
+}
+
+RefreshWatch::RefreshWatch (juce::Component& component) : attachment (&component, [this] { refreshSeen = true; }) {}
+
+bool RefreshWatch::TakeRefreshSeen() noexcept { return std::exchange (refreshSeen, false); }
 } // namespace WindowPaint

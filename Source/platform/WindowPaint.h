@@ -1,11 +1,8 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
-{
-class Component;
-}
+#include <utility>
 
 namespace WindowPaint
 {
@@ -15,6 +12,10 @@ namespace WindowPaint
 // sends it; together that held a needle turn back by up to two refresh intervals.
 // Message thread only; does nothing for a component without a window.
 void ShowPendingPaintNow (juce::Component& component);
+
+// The same for every window of this process: the editor's, and the alerts, menus and
+// dialogs it opened. Message thread only.
+void ShowAllPendingPaintsNow();
 
 // Shows the component's pending paint as the message thread's next job, so that a caller
 // on a timer does not draw inside its own tick. Message thread only.
@@ -26,9 +27,43 @@ public:
 
     void Request() { triggerAsyncUpdate(); }
 
+    // The same for every window of the process.
+    void RequestAll()
+    {
+        everyWindow = true;
+        triggerAsyncUpdate();
+    }
+
 private:
-    void handleAsyncUpdate() override { ShowPendingPaintNow (shown); }
+    void handleAsyncUpdate() override
+    {
+        if (std::exchange (everyWindow, false))
+            ShowAllPendingPaintsNow();
+        else
+            ShowPendingPaintNow (shown);
+    }
 
     juce::Component& shown;
+    bool everyWindow = false;
+};
+
+// Notices whether the display's refresh reaches a component's window. On Windows the
+// framework keeps every repaint until the display's next vertical blank, which a thread
+// waits for through DXGI; where that wait fails (wine, whose DXGI answers "not
+// implemented", or a display that reports none) nothing a window repaints ever reaches the
+// screen. The owner's frame timer asks on each tick and, when no refresh came since the
+// last one, draws what waits itself. Message thread only.
+class RefreshWatch
+{
+public:
+    explicit RefreshWatch (juce::Component& component);
+
+    // True when a refresh reached the window since the last call. The first call counts
+    // the time since the watch began.
+    bool TakeRefreshSeen() noexcept;
+
+private:
+    bool refreshSeen = false;
+    juce::VBlankAttachment attachment;
 };
 } // namespace WindowPaint

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # usage: run_under_wine.sh PROGRAM.exe [ARGUMENT...]
+#        run_under_wine.sh --prefix PROGRAM.exe   prints the wine prefix PROGRAM runs in here
 #
 # Runs a Windows program of the cross-built suite under wine64. Wine reports only its errors and
 # installs no .NET or browser engine.
@@ -17,6 +18,11 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 
+print_prefix=""
+if [ "$1" = --prefix ]; then
+    print_prefix=yes
+    shift
+fi
 program=$(realpath "$1")
 shift
 template=${QUELL_WINEPREFIX:-}
@@ -45,11 +51,17 @@ session="$sessions/net-$(stat -L -c %i /proc/self/ns/net)"
 mkdir -p "$(dirname "$template")"
 (
     flock 9
-    if [ ! -f "$template/.quell-ready" ]; then
+    # The marker names the prefix's settings: a prefix made with other ones is made again.
+    if [ ! -f "$template/.quell-ready-unmanaged" ]; then
         rm -rf "$template" "$sessions"
         WINEPREFIX="$template" "$wine" wineboot --init >/dev/null 2>&1
+        # Wine hands a top-level window to the window manager and, when the window hides or
+        # closes, waits up to 2 s for the manager to withdraw it. Xvfb has no manager, so
+        # every close of a window would take 2 s: wine keeps its windows to itself instead.
+        WINEPREFIX="$template" "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+            >/dev/null 2>&1
         WINEPREFIX="$template" "$wineserver" -k 2>/dev/null || true
-        touch "$template/.quell-ready"
+        touch "$template/.quell-ready-unmanaged"
     fi
     if [ ! -d "$session" ]; then
         mkdir -p "$sessions"
@@ -61,6 +73,10 @@ mkdir -p "$(dirname "$template")"
 ) 9>"$template.lock"
 
 export WINEPREFIX="$session"
+if [ -n "$print_prefix" ]; then
+    echo "$session"
+    exit 0
+fi
 code=0
 "$wine" "$program" "$@" || code=$?
 # A failure that printed nothing (wine gave up before the program ran) still says so.

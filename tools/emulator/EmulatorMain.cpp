@@ -22,6 +22,7 @@ void PrintUsage()
     std::cerr << "usage: quell-device-emulator --device ADDRESS,SERIAL[,NAME] [--device ...]\n"
                  "                             [--state-port PORT] [--interval MS] [--seconds N]\n"
                  "                             [--panel-change SECONDS,CONTROL,VALUE ...]\n"
+                 "                             [--meter-change SECONDS,FIRST,SECOND ...]\n"
                  "  ADDRESS    a loopback address (127.0.0.2 ...) or one of a qtest veth interface\n"
                  "  SERIAL     ten characters, e.g. QM00012345\n"
                  "  NAME       the device name (default \"Quellm Studio\")\n"
@@ -29,7 +30,9 @@ void PrintUsage()
                  "  --interval    milliseconds between state messages, 0: only after changes (default 20)\n"
                  "  --seconds     stop after this many seconds (default: run until a signal)\n"
                  "  --panel-change  SECONDS after the start, turn CONTROL (0..21) to VALUE on the panel of\n"
-                 "                every device, as a user at the unit would; may be given more than once\n";
+                 "                every device, as a user at the unit would; may be given more than once\n"
+                 "  --meter-change  SECONDS,FIRST,SECOND: from then on every device's meter reads FIRST and\n"
+                 "                SECOND (thousandths of a dB); may be given more than once\n";
 }
 
 struct PanelChange
@@ -39,11 +42,20 @@ struct PanelChange
     int value = 0;
 };
 
+// The meter's two readings from some time after the start on.
+struct MeterChange
+{
+    std::chrono::milliseconds after { 0 };
+    int first = 0;
+    int second = 0;
+};
+
 struct Options
 {
     std::vector<emulator::DeviceConfig> devices;
     int seconds = 0;
     std::vector<PanelChange> panelChanges;
+    std::vector<MeterChange> meterChanges;
 };
 
 bool ReadSignedInt (const std::string& text, int& value)
@@ -60,8 +72,8 @@ bool ReadSignedInt (const std::string& text, int& value)
     }
 }
 
-// "SECONDS,CONTROL,VALUE"; the seconds may have a fraction, the value a sign.
-bool ReadPanelChange (const std::string& text, PanelChange& change)
+// "SECONDS,A,B"; the seconds may have a fraction, both numbers a sign.
+bool ReadTimedPair (const std::string& text, std::chrono::milliseconds& after, int& a, int& b)
 {
     const auto firstComma = text.find (',');
     const auto secondComma = firstComma == std::string::npos ? std::string::npos : text.find (',', firstComma + 1);
@@ -82,10 +94,16 @@ bool ReadPanelChange (const std::string& text, PanelChange& change)
         return false;
     }
 
-    change.after = std::chrono::milliseconds (static_cast<long long> (seconds * 1000.0));
-    return ReadSignedInt (text.substr (firstComma + 1, secondComma - firstComma - 1), change.control) &&
-           change.control >= 0 && change.control < emulator::controlCount &&
-           ReadSignedInt (text.substr (secondComma + 1), change.value);
+    after = std::chrono::milliseconds (static_cast<long long> (seconds * 1000.0));
+    return ReadSignedInt (text.substr (firstComma + 1, secondComma - firstComma - 1), a) &&
+           ReadSignedInt (text.substr (secondComma + 1), b);
+}
+
+// "SECONDS,CONTROL,VALUE".
+bool ReadPanelChange (const std::string& text, PanelChange& change)
+{
+    return ReadTimedPair (text, change.after, change.control, change.value) && change.control >= 0 &&
+           change.control < emulator::controlCount;
 }
 
 bool ReadDevice (const std::string& text, std::size_t index, emulator::DeviceConfig& device)
@@ -140,6 +158,13 @@ bool ReadOptions (int argc, char** argv, Options& options)
             if (! ReadPanelChange (value, change))
                 return false;
             options.panelChanges.push_back (change);
+        }
+        else if (option == "--meter-change")
+        {
+            MeterChange change;
+            if (! ReadTimedPair (value, change.after, change.first, change.second))
+                return false;
+            options.meterChanges.push_back (change);
         }
         else
             return false;
@@ -242,12 +267,31 @@ int main (int argc, char** argv)
             }
         }
     };
+    std::vector<bool> meterChangeDone (options.meterChanges.size(), false);
+    const auto setDueMeters = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        for (std::size_t index = 0; index < options.meterChanges.size(); ++index)
+        {
+            const auto& change = options.meterChanges[index];
+            if (meterChangeDone[index] || elapsed < change.after)
+                continue;
+            meterChangeDone[index] = true;
+            for (auto& device : devices)
+            {
+                device->SetComp (change.first, change.second);
+                std::cout << device->Config().address << " meter: " << change.first << " " << change.second
+                          << std::endl;
+            }
+        }
+    };
     while (! emulator::StopSignalled() && ! timeUp())
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         for (auto& printer : printers)
             printer.PrintNew();
         turnDuePanelControls();
+        setDueMeters();
     }
     for (auto& printer : printers)
         printer.PrintNew();

@@ -1,6 +1,6 @@
 #include "EditorWindow.h"
 
-#include <cstdint>
+#include "WindowPixels.h"
 
 namespace quell::host
 {
@@ -42,7 +42,7 @@ unsigned long EditorWindow::nativeWindow() const
         return 0;
 
     if (auto* peer = window->getPeer())
-        return static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()));
+        return WindowPixels::idOfNativeWindow (peer->getNativeHandle());
 
     return 0;
 }

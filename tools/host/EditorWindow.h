@@ -22,7 +22,8 @@ public:
 
     bool isOpen() const noexcept { return editor != nullptr; }
 
-    // The X window that holds the editor; 0 when closed or not yet on the desktop.
+    // The window that holds the editor, by the id WindowPixels and X tools know it by; 0
+    // when closed or not yet on the desktop.
     unsigned long nativeWindow() const;
 
     // The window's area on the desktop, as the host's side knows it.

@@ -1,20 +1,63 @@
 #include "ScriptSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #if defined(_WIN32)
+#include <windows.h>
+
+#include <thread>
+
 namespace quell::host
 {
-// Windows cannot ask standard input whether a line waits without blocking: its host reads
-// script files only, all at once.
+// What a reader thread took from standard input. Windows cannot ask a pipe or console
+// whether a line waits without blocking, so a thread of its own blocks in the read; it
+// shares this with the source and may outlive it, since a blocked read cannot be ended.
+struct ScriptSource::StandardInput
+{
+    std::mutex lock;
+    std::string arrived;
+    bool ended = false;
+};
+
+namespace
+{
+void readStandardInput (const std::shared_ptr<ScriptSource::StandardInput>& input)
+{
+    const auto handle = GetStdHandle (STD_INPUT_HANDLE);
+    char buffer[4096];
+
+    for (;;)
+    {
+        DWORD count = 0;
+        const bool read = handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+                          ReadFile (handle, buffer, sizeof (buffer), &count, nullptr) != 0;
+        const std::lock_guard<std::mutex> hold (input->lock);
+
+        if (! read || count == 0)
+        {
+            input->ended = true;
+            return;
+        }
+
+        input->arrived.append (buffer, count);
+    }
+}
+} // namespace
+
 ScriptSource::ScriptSource (const juce::String& name)
 {
+    if (name == "-")
+    {
+        standardInput = std::make_shared<StandardInput>();
+        std::thread (readStandardInput, standardInput).detach();
+        return;
+    }
+
     finished = true;
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (name));
-    if (name == "-")
-        openError = "the Windows host reads scripts from files only";
-    else if (! file.existsAsFile())
+    if (! file.existsAsFile())
         openError = "cannot read the script " + name + ": no such file";
     else
         pending = file.loadFileAsString().toStdString();
@@ -26,7 +69,25 @@ ScriptSource::ScriptSource (const juce::String& name)
 
 ScriptSource::~ScriptSource() = default;
 
-void ScriptSource::readAvailable() {}
+void ScriptSource::readAvailable()
+{
+    if (finished || standardInput == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> hold (standardInput->lock);
+    pending += standardInput->arrived;
+    standardInput->arrived.clear();
+
+    // Lines end in CR LF when a Windows program writes them.
+    pending.erase (std::remove (pending.begin(), pending.end(), '\r'), pending.end());
+
+    if (standardInput->ended)
+    {
+        finished = true;
+        if (! pending.empty() && pending.back() != '\n')
+            pending += '\n';
+    }
+}
 #else
 #include <fcntl.h>
 #include <poll.h>

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,6 +31,9 @@ public:
     // 1 for the first line handed out.
     int lineNumber() const noexcept { return handedOut; }
 
+    // What the Windows build's reader thread takes from standard input.
+    struct StandardInput;
+
 private:
     void readAvailable();
 
@@ -38,6 +43,7 @@ private:
     juce::String openError;
     std::string pending;
     int handedOut = 0;
+    std::shared_ptr<StandardInput> standardInput;
 
     JUCE_DECLARE_NON_COPYABLE (ScriptSource)
 };

@@ -1,8 +1,16 @@
 #include "WindowPixels.h"
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+#include <windows.h>
+
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <cstdint>
 #endif
 
 #include <cstddef>
@@ -100,6 +108,13 @@ WindowPixels::~WindowPixels()
 {
     if (display != nullptr)
         XCloseDisplay (display);
+}
+
+bool WindowPixels::isConnected() const noexcept { return display != nullptr; }
+
+unsigned long WindowPixels::idOfNativeWindow (void* handle)
+{
+    return static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (handle));
 }
 
 juce::Rectangle<int> WindowPixels::screenBounds() const
@@ -210,21 +225,193 @@ std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::St
 }
 
 #else
-// The Windows host runs under wine, whose windows it cannot read back: it has no display
-// connection, and every question answers as without one.
+namespace
+{
+// Wine keeps the X window that shows a top-level window as a property of it. Under wine the
+// host names windows by that id, as on Linux, so that X tools (xdotool) find them; on
+// Windows itself a window is named by its handle.
+constexpr const char* xWindowProperty = "__wine_x11_whole_window";
+
+unsigned long idOf (HWND window)
+{
+    if (const auto xWindow = reinterpret_cast<std::uintptr_t> (GetPropA (window, xWindowProperty)); xWindow != 0)
+        return static_cast<unsigned long> (xWindow);
+    return static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (window));
+}
+
+struct Search
+{
+    unsigned long id = 0;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchId (HWND window, LPARAM context)
+{
+    auto& search = *reinterpret_cast<Search*> (context);
+    if (idOf (window) != search.id)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+// The top-level window of this id, of any process; null when there is none.
+HWND windowOf (unsigned long id)
+{
+    if (id == 0)
+        return nullptr;
+    Search search;
+    search.id = id;
+    EnumWindows (matchId, reinterpret_cast<LPARAM> (&search));
+    return search.found;
+}
+
+BOOL CALLBACK collectShown (HWND window, LPARAM context)
+{
+    if (IsWindowVisible (window) && ! IsIconic (window))
+        reinterpret_cast<std::vector<HWND>*> (context)->push_back (window);
+    return TRUE;
+}
+
+// Where the window's client area (the framework's component, without a frame wine or
+// Windows may draw) is on the screen.
+std::optional<juce::Rectangle<int>> clientArea (HWND window)
+{
+    if (window == nullptr || ! IsWindowVisible (window) || IsIconic (window))
+        return std::nullopt;
+
+    RECT client {};
+    POINT origin {};
+    if (! GetClientRect (window, &client) || ! ClientToScreen (window, &origin))
+        return std::nullopt;
+
+    return juce::Rectangle<int> (origin.x, origin.y, client.right - client.left, client.bottom - client.top);
+}
+
+struct ScreenDc
+{
+    ScreenDc() : dc (GetDC (nullptr)) {}
+    ~ScreenDc()
+    {
+        if (dc != nullptr)
+            ReleaseDC (nullptr, dc);
+    }
+    HDC dc;
+};
+
+// The screen's pixels in the area, read through the screen's device context: under wine
+// that is the X server's root window, so what any process shows there, as a person sees it.
+std::optional<juce::Image> readScreen (juce::Rectangle<int> area)
+{
+    const ScreenDc screen;
+    if (screen.dc == nullptr)
+        return std::nullopt;
+
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (info.bmiHeader);
+    info.bmiHeader.biWidth = area.getWidth();
+    info.bmiHeader.biHeight = -area.getHeight(); // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+
+    void* bits = nullptr;
+    const std::unique_ptr<std::remove_pointer_t<HBITMAP>, decltype (&DeleteObject)> bitmap (
+        CreateDIBSection (screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0), &DeleteObject);
+    const std::unique_ptr<std::remove_pointer_t<HDC>, decltype (&DeleteDC)> memory (CreateCompatibleDC (screen.dc),
+                                                                                    &DeleteDC);
+    if (bitmap == nullptr || memory == nullptr || bits == nullptr)
+        return std::nullopt;
+
+    const auto previous = SelectObject (memory.get(), bitmap.get());
+    const bool copied = BitBlt (memory.get(), 0, 0, area.getWidth(), area.getHeight(), screen.dc, area.getX(),
+                                area.getY(), SRCCOPY | CAPTUREBLT) != 0;
+    GdiFlush();
+    SelectObject (memory.get(), previous);
+    if (! copied)
+        return std::nullopt;
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const auto* source = static_cast<const juce::uint8*> (bits);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            // BGRX, as a 32-bit DIB holds it.
+            const auto* pixel = source + (static_cast<std::ptrdiff_t> (y) * area.getWidth() + x) * 4;
+            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB (255, pixel[2], pixel[1], pixel[0]);
+        }
+
+    return image;
+}
+} // namespace
+
+// The Windows host needs no connection of its own: the screen is always there to read.
 WindowPixels::WindowPixels() = default;
 WindowPixels::~WindowPixels() = default;
 
-juce::Rectangle<int> WindowPixels::screenBounds() const { return {}; }
+bool WindowPixels::isConnected() const noexcept { return true; }
 
-std::optional<juce::Rectangle<int>> WindowPixels::shownArea (unsigned long) const { return std::nullopt; }
-
-std::vector<WindowPixels::ShownWindow> WindowPixels::shownWindows() const { return {}; }
-
-std::optional<juce::Image> WindowPixels::capture (unsigned long, juce::String& error) const
+unsigned long WindowPixels::idOfNativeWindow (void* handle)
 {
-    error = "the Windows host reads no window's pixels";
-    return std::nullopt;
+    return handle != nullptr ? idOf (static_cast<HWND> (handle)) : 0;
+}
+
+juce::Rectangle<int> WindowPixels::screenBounds() const
+{
+    return { GetSystemMetrics (SM_CXSCREEN), GetSystemMetrics (SM_CYSCREEN) };
+}
+
+std::optional<juce::Rectangle<int>> WindowPixels::shownArea (unsigned long window) const
+{
+    return clientArea (windowOf (window));
+}
+
+std::vector<WindowPixels::ShownWindow> WindowPixels::shownWindows() const
+{
+    std::vector<HWND> windows;
+    EnumWindows (collectShown, reinterpret_cast<LPARAM> (&windows));
+
+    // EnumWindows lists from the top down.
+    std::vector<ShownWindow> shown;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    {
+        const auto area = clientArea (*it);
+        if (! area.has_value() || area->isEmpty())
+            continue;
+
+        ShownWindow window;
+        window.id = idOf (*it);
+        window.area = *area;
+        wchar_t title[256] {};
+        GetWindowTextW (*it, title, static_cast<int> (std::size (title)));
+        window.name = juce::String (title);
+        shown.push_back (window);
+    }
+    return shown;
+}
+
+std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::String& error) const
+{
+    const auto area = shownArea (window);
+
+    if (! area.has_value())
+    {
+        error = "the window is not shown on the screen";
+        return std::nullopt;
+    }
+
+    if (! screenBounds().contains (*area))
+    {
+        error = "the window (" + area->toString() + ") reaches past the screen (" + screenBounds().toString() + ")";
+        return std::nullopt;
+    }
+
+    auto image = readScreen (*area);
+    if (! image.has_value())
+        error = "the screen's pixels could not be read";
+    return image;
 }
 #endif
 

@@ -10,18 +10,25 @@ struct _XDisplay;
 
 namespace quell::host
 {
-// What an X window shows, read back from the X server: the pixels a person sees,
+// What a window shows, read back from the X server: the pixels a person sees,
 // whatever process drew them. A plug-in draws its editor into a child window of its
 // own through its own display connection, so the host's components know nothing of
 // those pixels; only the server has them.
 class WindowPixels
 {
 public:
-    // Connects to $DISPLAY with a connection of its own.
+    // Connects to $DISPLAY with a connection of its own. The Windows build reads the
+    // screen through the Windows API instead: under wine that is the X server's screen.
     WindowPixels();
     ~WindowPixels();
 
-    bool isConnected() const noexcept { return display != nullptr; }
+    // Whether windows can be shown and read: on Linux, whether the X server answered.
+    bool isConnected() const noexcept;
+
+    // The id by which these functions and X tools (xdotool) know the window with the
+    // framework's native handle: the X window on Linux and under wine (wine's X window for
+    // the Windows window), the window's handle on Windows itself.
+    static unsigned long idOfNativeWindow (void* handle);
 
     // The screen (the root window's size), empty without a connection.
     juce::Rectangle<int> screenBounds() const;
