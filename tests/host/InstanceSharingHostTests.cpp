@@ -323,10 +323,10 @@ TEST_P (ReopenedProject, TwoInstancesCreatedTogetherEachReturnToTheirOwnDevice)
     ASSERT_NO_FATAL_FAILURE (open (1));
     EXPECT_EQ (quell::hosttest::registrationNumbers(), (std::vector<int> { 1, 2 }));
 
-    // Each asks its own device for its state port and loads its table (its inputs last).
+    // Each asks its own device for its state port and loads its table.
     ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/info") && received (*second, "/info"); }, settleBoundMs))
         << "the second instance linked to no device: " << seen();
-    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/knob?2/0/17/0") && received (*second, "/knob?2/0/17/0"); },
+    ASSERT_TRUE (pumpUntil ([&] { return received (*first, "/knob?5/0/22/0") && received (*second, "/knob?5/0/22/0"); },
                             settleBoundMs))
         << seen();
     // The second took its saved device without asking anyone.
