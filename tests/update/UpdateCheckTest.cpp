@@ -131,6 +131,23 @@ protected:
     juce::StringArray opened;
 };
 
+} // namespace
+
+namespace updateserver
+{
+const char* ModeName (Mode mode)
+{
+    return mode == Mode::silent    ? "silent"
+           : mode == Mode::stalled ? "stalled"
+           : mode == Mode::trickle ? "trickle"
+                                   : "other";
+}
+
+void PrintTo (Mode mode, std::ostream* out) { *out << ModeName (mode); }
+} // namespace updateserver
+
+namespace
+{
 const std::string postHeaders = "Content-Type: application/x-www-form-urlencoded\r\nContent-length: 0\r\n";
 
 struct ManualCase
@@ -344,11 +361,7 @@ TEST_P (StopWhileTheServerHolds, TheAutomaticCheckEndsAtOnceWhenItsEditorCloses)
 
 INSTANTIATE_TEST_SUITE_P (Modes, StopWhileTheServerHolds,
                           ::testing::Values (Mode::silent, Mode::stalled, Mode::trickle),
-                          [] (const auto& modeInfo) {
-                              return modeInfo.param == Mode::silent    ? "silent"
-                                     : modeInfo.param == Mode::stalled ? "stalled"
-                                                                       : "trickle";
-                          });
+                          [] (const auto& modeInfo) { return std::string (updateserver::ModeName (modeInfo.param)); });
 
 // The reply's bounds against a server that trickles it. The product reads for 30 s and
 // 64 KiB; these requests are given smaller bounds, so that a test sees them end soon.
