@@ -11,8 +11,8 @@
 // The update check the user asks for ("Search for update"). The request runs on a worker
 // of this object, never on the message thread; the answer is shown on the message thread,
 // and then `finished` runs there, unless this object is gone by then. Make, start and
-// destroy it on the message thread; its destructor ends a request under way and waits
-// for the worker.
+// destroy it on the message thread; its destructor ends a request under way, whatever the
+// server does, and then waits for the worker, which has ended by then or soon after.
 class ManualUpdateCheck
 {
 public:

@@ -229,7 +229,7 @@ TEST_F (EditorLiveTest, TheTypedAddressIsCheckedThenConnectsAndOkReconnectsAfter
 
 TEST_F (EditorLiveTest, ClosingTheWindowWhileTheSearchRunsReturnsAndTheInstanceEndsTheSearch)
 {
-    // Takes the request and never answers: the search waits the whole receive limit.
+    // Takes the request and never answers: the search waits the whole receive limit (3 s).
     emulator::DeviceEmulator silent (emulator::DeviceConfig::At ("127.0.4.22", 4182));
     ASSERT_TRUE (silent.Start()) << silent.LastError();
     silent.SetHttpFault (emulator::HttpFault::acceptNeverAnswer);
@@ -238,15 +238,23 @@ TEST_F (EditorLiveTest, ClosingTheWindowWhileTheSearchRunsReturnsAndTheInstanceE
 
     ASSERT_NO_FATAL_FAILURE (typeAddress ({ "127", "0", "4", "22" }));
     ASSERT_TRUE (clickAt (*editor, okButton));
-    ASSERT_TRUE (pumpUntil ([&] { return ! silent.Requests().empty(); }, deviceBoundMs))
+    ASSERT_TRUE (
+        pumpUntil ([&] { return ! silent.Requests().empty() && silent.OpenHttpConnections() > 0; }, deviceBoundMs))
         << "the search never reached the typed address";
 
     std::cout << "[ close    ] " << editor->close() << " ms while the search runs" << std::endl;
+    // A close that waited for the search would have returned only once the search had let
+    // go of the device's connection.
+    EXPECT_GT (silent.OpenHttpConnections(), 0) << "the close waited for the search";
     editor.reset();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
-    // The search goes on without the editor; the instance's end stops and awaits it.
-    pumpMessages (500);
+
+    // The search goes on without the editor; the instance's end stops and awaits it, so its
+    // connection is closed once the instance is gone.
+    pumpMessages (200);
     watch.reset();
     instance.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return silent.OpenHttpConnections() == 0; }, deviceBoundMs))
+        << "the search held the device after its instance was gone";
 }
 } // namespace

@@ -11,9 +11,11 @@
 
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
+#include "core/WorkerThread.h"
 #include "core/WriteLog.h"
 #include "dialogs/CallHome.h"
 #include "dialogs/ManualUpdateCheck.h"
+#include "dialogs/UpdateRequest.h"
 #include "platform/WebPages.h"
 #include "unit/MessagePump.h"
 #include "unit/PresetTestSupport.h"
@@ -129,6 +131,23 @@ protected:
     juce::StringArray opened;
 };
 
+} // namespace
+
+namespace updateserver
+{
+const char* ModeName (Mode mode)
+{
+    return mode == Mode::silent    ? "silent"
+           : mode == Mode::stalled ? "stalled"
+           : mode == Mode::trickle ? "trickle"
+                                   : "other";
+}
+
+void PrintTo (Mode mode, std::ostream* out) { *out << ModeName (mode); }
+} // namespace updateserver
+
+namespace
+{
 const std::string postHeaders = "Content-Type: application/x-www-form-urlencoded\r\nContent-length: 0\r\n";
 
 struct ManualCase
@@ -268,23 +287,124 @@ TEST_F (UpdateCheck, WithoutASerialNothingIsAsked)
     EXPECT_TRUE (server->Requests().empty());
 }
 
-TEST_F (UpdateCheck, TwoChecksCountThemselvesInAndOutAndStopAtOnceWhenTheirOwnerGoes)
+// A server that holds its client: silent while it connects, stalled after the first bytes
+// of its reply, or trickling the reply at 200 bytes a second.
+class StopWhileTheServerHolds : public UpdateCheck, public ::testing::WithParamInterface<Mode>
 {
-    Serve (In (Mode::silent));
+protected:
+    // Until the client holds what the server has sent so far: from then on it reads the body.
+    bool ServerHoldsRequests (int count)
+    {
+        const auto begun = [this, count]
+        {
+            return static_cast<int> (server->Requests().size()) >= count &&
+                   (GetParam() == Mode::silent || server->RepliesBegun() >= count);
+        };
+        if (! PumpMessagesUntil (begun, answerBoundMs))
+            return false;
+        PumpMessagesUntil ([] { return false; }, 200); // the bytes cross loopback
+        return true;
+    }
+
+    // Runs `stop` and tells how long it held this thread. A stop ends the request within a
+    // poll; the bound is far beyond that on a busy machine under the sanitizers, and far
+    // below the 10 and 20 s the framework's read held a stalled and a trickled reply.
+    template <typename Stop> void ExpectEndsAtOnce (Stop&& stop, const char* what)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        stop();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, stopBoundMs) << what << " waited on the server";
+    }
+
+    static constexpr double stopBoundMs = 5000.0;
+};
+
+TEST_P (StopWhileTheServerHolds, TwoManualChecksCountThemselvesInAndOutAndEndAtOnceWhenTheirOwnerGoes)
+{
+    Serve (In (GetParam()));
     auto first = std::make_unique<ManualUpdateCheck> (&data, &settings, base);
     auto second = std::make_unique<ManualUpdateCheck> (&data, &settings, base);
     ASSERT_TRUE (first->Start());
     ASSERT_TRUE (second->Start());
     EXPECT_FALSE (first->Start()) << "one check at a time per owner";
-    ASSERT_TRUE (PumpMessagesUntil ([this] { return server->Requests().size() == 2; }, answerBoundMs));
+    ASSERT_TRUE (ServerHoldsRequests (2));
 
-    first.reset();
+    ExpectEndsAtOnce ([&] { first.reset(); }, "the first check's owner");
     EXPECT_EQ (data.updateCheckRunning.load(), 1) << "the ended check cleared the other's mark";
-    second.reset();
+    ExpectEndsAtOnce ([&] { second.reset(); }, "the second check's owner");
     EXPECT_EQ (data.updateCheckRunning.load(), 0);
     PumpMessagesUntil ([] { return false; }, 100);
     EXPECT_EQ (TopAlert(), nullptr) << "an answer reached a check that was gone";
 }
+
+TEST_P (StopWhileTheServerHolds, TheAutomaticCheckEndsAtOnceWhenItsEditorCloses)
+{
+    Serve (In (GetParam()));
+    // As the editor runs it: on a worker of its own, stopped and joined when the window closes.
+    auto callHome = std::make_unique<CallHome> (&data, &settings, base);
+    WorkerThread callHomeThread;
+    ASSERT_TRUE (callHomeThread.Start ([&callHome] { callHome->calling(); }));
+    ASSERT_TRUE (ServerHoldsRequests (1));
+
+    ExpectEndsAtOnce (
+        [&]
+        {
+            callHome->Stop();
+            callHomeThread.Join();
+            callHome.reset();
+        },
+        "the editor's close");
+    EXPECT_EQ (data.updateCheckRunning.load(), 0);
+    PumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_EQ (TopAlert(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, StopWhileTheServerHolds,
+                          ::testing::Values (Mode::silent, Mode::stalled, Mode::trickle),
+                          [] (const auto& modeInfo) { return std::string (updateserver::ModeName (modeInfo.param)); });
+
+// The reply's bounds against a server that trickles it. The product reads for 30 s and
+// 64 KiB; these requests are given smaller bounds, so that a test sees them end soon.
+TEST_F (UpdateCheck, ATrickledReplyWithinItsBoundsIsReadWhole)
+{
+    auto config = In (Mode::trickle);
+    config.trickleEndless = false;
+    Serve (config);
+    UpdateRequest request;
+    EXPECT_EQ (request.Fetch (base + "/Plugin/Windows/1234567/2_3_10", UpdateRequest::Method::get),
+               updateserver::UpdateBody (config.downloadPath));
+}
+
+struct TrickleBound
+{
+    const char* name;
+    int readLimitMs;
+    std::size_t maxReplyBytes;
+};
+
+void PrintTo (const TrickleBound& b, std::ostream* out) { *out << b.name; }
+
+class TrickledReply : public UpdateCheck, public ::testing::WithParamInterface<TrickleBound>
+{
+};
+
+TEST_P (TrickledReply, EndsAtItsBoundNotAtTheNextFullBuffer)
+{
+    Serve (In (Mode::trickle)); // 200 bytes a second, without end
+    UpdateRequest request (GetParam().readLimitMs, GetParam().maxReplyBytes);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (request.Fetch (base + "/Plugin/Windows/1234567/2_3_10", UpdateRequest::Method::get));
+    // Each bound passes within 2 s; a read that waits for 4 KiB takes 20 s. Generous for a
+    // busy machine, yet short of that.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 12000.0);
+    EXPECT_LT (server->BytesSent(), std::size_t { 1024 });
+}
+
+INSTANTIATE_TEST_SUITE_P (Bounds, TrickledReply,
+                          ::testing::Values (TrickleBound { "time", 1000, std::size_t { 64 } * 1024 },
+                                             TrickleBound { "size", 60000, 300 }),
+                          [] (const auto& boundInfo) { return std::string (boundInfo.param.name); });
 
 TEST_F (UpdateCheck, TheAutomaticCheckAsksOncePerDayWithAGet)
 {

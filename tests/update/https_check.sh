@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # usage: https_check.sh UPDATE_HTTPS_TESTS
 #
-# The update check over HTTPS against two local TLS servers (openssl s_server): one with a
-# certificate of the tests' own authority, one with a certificate nobody signed. The tests'
+# The update check over HTTPS against local TLS servers (openssl s_server): one with a
+# certificate of the tests' own authority, one with a certificate nobody signed, and one of
+# the authority's that stalls after the first bytes of its reply. The tests'
 # authority is the only one trusted, and only in a mount namespace of this test's own: a
 # tmpfs over /etc/ssl/certs, where libcurl looks for its trust store, holds it alone. The
 # machine's own trust store is never touched. Runs inside scripts/sandbox (private network).
@@ -46,6 +47,17 @@ servers+=($!)
     -cert ../untrusted.pem -key ../untrusted.key) >server-untrusted.log 2>&1 &
 servers+=($!)
 
+# A trusted server that sends the headers and the first bytes of its reply, then nothing:
+# s_server without -WWW sends what comes on its input, which stays open and silent.
+stalled_port=18445
+mkfifo stalled.in
+(exec openssl s_server -quiet -accept "127.0.0.1:$stalled_port" -cert trusted.pem -key trusted.key \
+    <stalled.in) >server-stalled.log 2>&1 &
+servers+=($!)
+exec 5>stalled.in
+printf 'HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"version":' >&5
+
+# Not the stalled one: a probe would take its reply. It started alongside these two.
 for port in $trusted_port $untrusted_port; do
     for _ in $(seq 600); do
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
@@ -53,7 +65,8 @@ for port in $trusted_port $untrusted_port; do
     done
 done
 
-export QUELL_HTTPS_TRUSTED_PORT=$trusted_port QUELL_HTTPS_UNTRUSTED_PORT=$untrusted_port
+export QUELL_HTTPS_TRUSTED_PORT=$trusted_port QUELL_HTTPS_UNTRUSTED_PORT=$untrusted_port \
+    QUELL_HTTPS_STALLED_PORT=$stalled_port
 wrapper=(unshare --mount)
 [ "$(id -u)" -eq 0 ] || wrapper=(unshare --map-root-user --mount)
 "${wrapper[@]}" -- bash -c '

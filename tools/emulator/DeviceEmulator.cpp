@@ -245,6 +245,12 @@ std::vector<ReceivedRequest> DeviceEmulator::TimedRequests() const { return impl
 
 void DeviceEmulator::ClearRequests() { impl->log.ClearRequests(); }
 
+int DeviceEmulator::OpenHttpConnections() const
+{
+    std::lock_guard<std::mutex> guard (impl->componentsLock);
+    return impl->http != nullptr ? impl->http->OpenConnections() : 0;
+}
+
 std::vector<std::string> DeviceEmulator::Greetings() const { return impl->log.DiscoveryDatagrams(); }
 
 std::string DeviceEmulator::StateMessage() const

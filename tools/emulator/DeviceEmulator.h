@@ -126,6 +126,8 @@ public:
     // The same, each with its receive time.
     std::vector<ReceivedRequest> TimedRequests() const;
     void ClearRequests();
+    // HTTP connections that a client holds open at present.
+    int OpenHttpConnections() const;
     // Every discovery datagram received on UDP 4029, byte for byte: those sent to the device's
     // own address or to a broadcast address of its network (the only ones it may answer).
     std::vector<std::string> Greetings() const;

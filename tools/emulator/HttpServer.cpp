@@ -100,6 +100,7 @@ void HttpServer::Run()
         ResumePaused();
         connections.remove_if ([] (const Connection& connection)
                                { return connection.phase == Connection::Phase::finished; });
+        openConnections = static_cast<int> (connections.size());
     }
 }
 

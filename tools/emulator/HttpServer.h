@@ -35,6 +35,9 @@ public:
     void SetListening (bool listen);
     // The last failure to reopen the listener while running, if any.
     std::string LastError() const;
+    // Connections that a client holds open, answered or not (a client's close is seen within
+    // the thread's poll).
+    int OpenConnections() const noexcept { return openConnections; }
 
 private:
     struct Connection;
@@ -53,6 +56,7 @@ private:
 
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> listening { true };
+    std::atomic<int> openConnections { 0 };
     FileDescriptor listener;
     std::list<Connection> connections;
     std::chrono::steady_clock::time_point nextListenAttempt {};

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
@@ -167,14 +168,7 @@ void UpdateServer::Answer (int connection, const std::string& request)
             SendAll (connection, Reply ("200 OK", {}, UncuttableBody()));
             return;
         case Mode::silent:
-            // Holds the connection without a byte until the client gives up or the server stops.
-            while (! stopRequested)
-            {
-                pollfd wait { connection, POLLIN, 0 };
-                char byte;
-                if (::poll (&wait, 1, pollMs) > 0 && ::recv (connection, &byte, 1, 0) <= 0)
-                    return;
-            }
+            HoldSilent (connection);
             return;
         case Mode::redirect:
         {
@@ -192,7 +186,79 @@ void UpdateServer::Answer (int connection, const std::string& request)
         case Mode::huge:
             SendHuge (connection);
             return;
+        case Mode::stalled:
+            SendStalled (connection);
+            return;
+        case Mode::trickle:
+            SendTrickle (connection);
+            return;
     }
+}
+
+void UpdateServer::HoldSilent (int connection)
+{
+    while (! stopRequested)
+    {
+        pollfd wait { connection, POLLIN, 0 };
+        char byte;
+        if (::poll (&wait, 1, pollMs) > 0 && ::recv (connection, &byte, 1, 0) <= 0)
+            return;
+    }
+}
+
+void UpdateServer::SendStalled (int connection)
+{
+    auto body = UpdateBody (config.downloadPath);
+    body.resize (std::max (body.size(), config.stallAfterBytes + 1), ' ');
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string (body.size()) +
+        "\r\nConnection: close\r\n\r\n";
+    if (! SendAll (connection, head + body.substr (0, config.stallAfterBytes)))
+        return;
+    ++repliesBegun;
+    HoldSilent (connection);
+}
+
+void UpdateServer::SendTrickle (int connection)
+{
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    const auto body = UpdateBody (config.downloadPath);
+    if (! config.trickleEndless)
+        head += "Content-Length: " + std::to_string (body.size()) + "\r\n";
+    if (! SendAll (connection, head + "Connection: close\r\n\r\n"))
+        return;
+
+    // Ten pieces a second; the endless reply repeats the update reply, comma-separated.
+    constexpr int piecesPerSecond = 10;
+    const auto pieceBytes = static_cast<std::size_t> (std::max (1, config.trickleBytesPerSecond / piecesPerSecond));
+    const auto interval = std::chrono::milliseconds (1000 / piecesPerSecond);
+    auto next = std::chrono::steady_clock::now();
+    std::size_t at = 0;
+    const auto endless = body + ",";
+
+    while (! stopRequested && (config.trickleEndless || at < body.size()))
+    {
+        const auto& source = config.trickleEndless ? endless : body;
+        std::string piece;
+        while (piece.size() < pieceBytes && (config.trickleEndless || at < body.size()))
+            piece += source[at++ % source.size()];
+        if (! SendAll (connection, piece))
+            return;
+        if (at == piece.size())
+            ++repliesBegun;
+
+        next += interval;
+        while (! stopRequested && std::chrono::steady_clock::now() < next)
+        {
+            // A client that closes ends the reply at once.
+            pollfd wait { connection, POLLIN, 0 };
+            char byte;
+            if (::poll (&wait, 1, 10) > 0 && ::recv (connection, &byte, 1, MSG_DONTWAIT) == 0)
+                return;
+        }
+    }
+    if (! config.trickleEndless)
+        HoldSilent (connection); // until the client has read it all and closes
 }
 
 void UpdateServer::SendHuge (int connection)

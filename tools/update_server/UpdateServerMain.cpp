@@ -17,10 +17,12 @@ namespace
 void PrintUsage()
 {
     std::cerr << "usage: quell-update-server [--address ADDRESS] [--port PORT] [--mode MODE]\n"
-                 "                           [--download-path PATH] [--redirects N] [--seconds N]\n"
+                 "                           [--download-path PATH] [--redirects N] [--rate N] [--seconds N]\n"
                  "  ADDRESS  a loopback address (default 127.0.0.1)\n"
                  "  PORT     default 8080; 0 picks a free one (printed at the start)\n"
-                 "  MODE     update (default), latest, not-found, uncuttable, silent, redirect, huge\n";
+                 "  MODE     update (default), latest, not-found, uncuttable, silent, redirect, huge,\n"
+                 "           stalled (headers and a few bytes, then silence),\n"
+                 "           trickle (an endless reply at RATE bytes a second, default 200)\n";
 }
 
 } // namespace
@@ -33,7 +35,8 @@ int main (int argc, char** argv)
         { "update", updateserver::Mode::update },      { "latest", updateserver::Mode::latest },
         { "not-found", updateserver::Mode::notFound }, { "uncuttable", updateserver::Mode::uncuttable },
         { "silent", updateserver::Mode::silent },      { "redirect", updateserver::Mode::redirect },
-        { "huge", updateserver::Mode::huge },
+        { "huge", updateserver::Mode::huge },          { "stalled", updateserver::Mode::stalled },
+        { "trickle", updateserver::Mode::trickle },
     };
 
     updateserver::Config config;
@@ -56,6 +59,8 @@ int main (int argc, char** argv)
             config.downloadPath = value;
         else if (option == "--redirects")
             ok = ok && emulator::ReadCount (value, config.redirects);
+        else if (option == "--rate")
+            ok = ok && emulator::ReadCount (value, config.trickleBytesPerSecond) && config.trickleBytesPerSecond > 0;
         else if (option == "--seconds")
             ok = ok && emulator::ReadCount (value, seconds);
         else

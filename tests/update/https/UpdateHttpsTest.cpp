@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
+#include "core/WorkerThread.h"
 #include "dialogs/CallHome.h"
 #include "dialogs/UpdateRequest.h"
 #include "platform/WebPages.h"
@@ -38,7 +40,8 @@ protected:
     {
         trusted = Server ("QUELL_HTTPS_TRUSTED_PORT");
         untrusted = Server ("QUELL_HTTPS_UNTRUSTED_PORT");
-        if (trusted.isEmpty() || untrusted.isEmpty())
+        stalled = Server ("QUELL_HTTPS_STALLED_PORT");
+        if (trusted.isEmpty() || untrusted.isEmpty() || stalled.isEmpty())
             GTEST_SKIP() << "run by https_check.sh, which starts the TLS servers";
 
         PresetTestSupport::IgnoreXErrors();
@@ -55,7 +58,7 @@ protected:
     TempFolders folders;
     GlobalSettings settings;
     GlobalData data { settings };
-    juce::String trusted, untrusted;
+    juce::String trusted, untrusted, stalled;
     juce::StringArray opened;
 };
 
@@ -82,5 +85,23 @@ TEST_F (UpdateHttps, ACertificateNobodyTrustsGivesNoStreamAndNoMessage)
     MessagePump::PumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (TopAlert(), nullptr);
     EXPECT_TRUE (opened.isEmpty());
+}
+
+TEST_F (UpdateHttps, AStopEndsARequestWhoseReplyStalledOverTls)
+{
+    UpdateRequest request;
+    std::optional<std::string> body { "not ended" };
+    WorkerThread worker;
+    ASSERT_TRUE (worker.Start (
+        [&] { body = request.Fetch (stalled + "/Plugin/Windows/1234567/2_3_10", UpdateRequest::Method::get); }));
+    // The handshake, the headers and the first bytes: the request reads the body by then.
+    MessagePump::PumpMessagesUntil ([] { return false; }, 1000);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    request.Stop();
+    worker.Join();
+    // A stop takes a poll; the framework's read held this reply for 10 s.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+    EXPECT_EQ (body, std::nullopt);
 }
 } // namespace
