@@ -344,15 +344,15 @@ TEST_P (ReopenedProject, TwoInstancesCreatedTogetherEachReturnToTheirOwnDevice)
     EXPECT_EQ (knobRequestsSeenBy (*first), std::vector<std::string> { "/knob?3/10" }) << seen();
     EXPECT_EQ (knobRequestsSeenBy (*second), std::vector<std::string> { "/knob?3/-10" }) << seen();
 
-    // A control turned on each panel reaches its own instance and no other (5 dB is
-    // 0.625, -5 dB is 0.375).
-    first->TurnOnPanel (outputLeft, 5);
-    second->TurnOnPanel (outputLeft, -5);
-    EXPECT_TRUE (pumpUntil ([&] { return heard (0, 0.625f) && heard (1, 0.375f); }, settleBoundMs))
+    // A control turned on each panel reaches its own instance and no other (4 dB is 0.6,
+    // -4 dB is 0.4: values the knob holds as they are).
+    first->TurnOnPanel (outputLeft, 4);
+    second->TurnOnPanel (outputLeft, -4);
+    EXPECT_TRUE (pumpUntil ([&] { return heard (0, 0.6f) && heard (1, 0.4f); }, settleBoundMs))
         << "an instance did not hear its device's panel";
     pumpMessages (500);
-    EXPECT_FALSE (heard (0, 0.375f)) << "the master heard the second device's panel";
-    EXPECT_FALSE (heard (1, 0.625f)) << "the second instance heard the master's device's panel";
+    EXPECT_FALSE (heard (0, 0.4f)) << "the master heard the second device's panel";
+    EXPECT_FALSE (heard (1, 0.6f)) << "the second instance heard the master's device's panel";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ReopenedProject,
