@@ -8,6 +8,7 @@
 #include "MessageLoop.h"
 #include "PluginLoader.h"
 #include "PluginReport.h"
+#include "AssertionSuppressions.h"
 #include "HostProcess.h"
 #include "CrashReport.h"
 #include "NetworkGuard.h"
@@ -599,6 +600,7 @@ int main (int argc, char* argv[])
     CrashReport::EndProcessWithATraceOnCrash();
 
     quell::host::prepareHostProcess();
+    quell::host::AssertionSuppressions::InstallFromEnvironment();
 
     // Plug-ins create timers and components as soon as they exist, so the message
     // manager and the rest of the GUI side must be up before the first load.
