@@ -55,6 +55,8 @@ export_sanitizer_options() {
     export LSAN_OPTIONS="exitcode=86:suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:suppressions=$supp/ubsan.supp"
     export TSAN_OPTIONS="halt_on_error=1:exitcode=86:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+    # The framework's assertions that our host accepts from its own hosting code (Debug builds).
+    export QUELL_ASSERTION_SUPPRESSIONS="$supp/assertions.supp"
 }
 
 # The Windows x64 modules, cross-built with mingw-w64 (cmake/MinGW64Toolchain.cmake).

@@ -19,7 +19,9 @@ AboutUs::AboutUs (const juce::String& title, juce::Colour background, const juce
       versionText ("Version : " + version + "\n"), serialText ("Serial number : " + serial)
 {
     closeButton.setName ("new button");
-    addAndMakeVisible (closeButton);
+    // Beside the content, not in it: the window itself paints the logo and texts around
+    // both. The window's own overload (in debug builds) refuses any child but its content.
+    juce::Component::addAndMakeVisible (closeButton);
     closeButton.setButtonText (juce::translate ("Close"));
     closeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     closeButton.addListener (this);

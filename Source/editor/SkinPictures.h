@@ -52,8 +52,7 @@ juce::Image SharedCopy (const std::string& resourceName);
 // Lets go of the shared pictures that no one holds any more. Any thread.
 void ReleaseUnusedShared();
 
-// The picture shared through the framework's image cache: repeated requests share one
-// decoded image. Any thread.
+// A small picture, decoded for its caller. Any thread.
 juce::Image Cached (const std::string& resourceName);
 
 // The knob film strip is by far the largest picture; all instances of the module share

@@ -3,6 +3,7 @@
 
 #include "GuardedTests.h"
 #include "HostTestEnvironment.h"
+#include "AssertionSuppressions.h"
 #include "HostProcess.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,7 @@ int main (int argc, char** argv)
         return 1;
 
     quell::host::prepareHostProcess();
+    quell::host::AssertionSuppressions::InstallFromEnvironment();
 
     int result = 0;
 

@@ -30,6 +30,9 @@ cleanup() {
         kill -KILL "$host_pid" 2>/dev/null
         wait "$host_pid" 2>/dev/null
     fi
+    # The host's output is in files, not in the test's: its framework assertions, which
+    # fail the test as a sanitizer report does, have to be shown.
+    grep -h "JUCE Assertion failure" "$work/out" "$work/err" >&2 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT

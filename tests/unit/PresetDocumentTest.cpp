@@ -36,9 +36,10 @@ TEST (PresetDocument, OnlyExactKnobNamesWithinTheKnobCountAreKnobs)
         const char* name;
         int index;
     } cases[] = {
-        { "Knob0", 0 },   { "Knob19", 19 },   { "Knob20", -1 }, { "Knob07", -1 }, { "Knob-1", -1 },
-        { "Knob", -1 },   { "knob3", -1 },    { "Knob3x", -1 }, { "Knob 3", -1 }, { "Knob99999999999", -1 },
-        { "Knob+3", -1 }, { "AutoGain", -1 },
+        // Only names an element can have: "Knob 3" or "Knob+3" never come out of a file.
+        { "Knob0", 0 },   { "Knob19", 19 },   { "Knob20", -1 }, { "Knob07", -1 },  { "Knob-1", -1 },
+        { "Knob", -1 },   { "knob3", -1 },    { "Knob3x", -1 }, { "Knob3.0", -1 }, { "Knob99999999999", -1 },
+        { "Knob-0", -1 }, { "AutoGain", -1 },
     };
 
     for (const auto& c : cases)

@@ -27,6 +27,9 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    # The host's output is in a file, not in the test's: its framework assertions, which
+    # fail the test as a sanitizer report does, have to be shown.
+    grep -h "JUCE Assertion failure" "$work"/*.log >&2 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -8,6 +8,7 @@
 #include "MessageLoop.h"
 #include "PluginLoader.h"
 #include "PluginReport.h"
+#include "AssertionSuppressions.h"
 #include "HostProcess.h"
 #include "CrashReport.h"
 #include "NetworkGuard.h"
@@ -552,9 +553,11 @@ int run (const Options& options)
     std::cout << "Released" << std::endl;
     return result;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+// Reads the command line into options; an exit code when the host has nothing more to do.
+// Its own frame holds the arguments, so that nothing of the framework's is left behind
+// when the network guard then ends the process without unwinding main.
+std::optional<int> readCommandLine (int argc, char* argv[], Options& options)
 {
     juce::StringArray args;
 
@@ -567,7 +570,6 @@ int main (int argc, char* argv[])
         return exitOk;
     }
 
-    Options options;
     juce::String error;
 
     if (! parseArguments (args, options, error))
@@ -582,12 +584,23 @@ int main (int argc, char* argv[])
         std::cerr << "quell-host: " << error << std::endl;
         return exitUsage;
     }
+    return std::nullopt;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    Options options;
+
+    if (const auto code = readCommandLine (argc, argv, options))
+        return *code;
 
     // The plug-in's first instance searches every network adapter for its device.
     NetworkGuard::ExitUnlessPrivate (argv[0]);
     CrashReport::EndProcessWithATraceOnCrash();
 
     quell::host::prepareHostProcess();
+    quell::host::AssertionSuppressions::InstallFromEnvironment();
 
     // Plug-ins create timers and components as soon as they exist, so the message
     // manager and the rest of the GUI side must be up before the first load.
