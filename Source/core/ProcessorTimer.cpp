@@ -143,7 +143,7 @@ void QuellmarindovastrelProcessor::DeviceSteps()
 
 void QuellmarindovastrelProcessor::StartReceive()
 {
-    if (! receiveWorker.Start ([this] { delegatorReceive(); }))
+    if (! receiveWorker.Request())
         receiveBusy = false;
 }
 

@@ -111,7 +111,7 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // below is destroyed while a worker can still reach it.
     findDeviceWorker.Join();
     editorSearchWorker.Join();
-    receiveWorker.Join();
+    receiveWorker.Stop();
     deviceJobs.Stop();
     sendQueue.Stop();
 

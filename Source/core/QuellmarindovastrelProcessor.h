@@ -18,6 +18,7 @@
 #include "core/SendRateLimit.h"
 #include "core/DeviceJobs.h"
 #include "core/DeviceValueMapping.h"
+#include "core/OnDemandWorker.h"
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
 
@@ -290,7 +291,8 @@ private:
     // Declared last: destroyed (and so joined) before anything their bodies may use.
     KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); },
                               std::chrono::milliseconds (SendRateLimit::intervalMs) };
-    WorkerThread receiveWorker;
+    // Started with the first receive and kept: a receive comes every pass.
+    OnDemandWorker receiveWorker { [this] { delegatorReceive(); } };
     WorkerThread findDeviceWorker;
     WorkerThread editorSearchWorker;
     DeviceJobs deviceJobs;
