@@ -23,6 +23,7 @@
 #include "presets/KnobDocument.h"
 
 class QuellmarindovastrelEditor;
+struct ParsedDeviceMessage;
 
 // One plug-in instance: the host's audio processor (audio passes through unchanged)
 // and the owner of everything the instance needs to mirror the device.
@@ -154,6 +155,8 @@ public:
     // Reads one device state message (a datagram or the "/info" reply) into the device
     // table, the mode, the needles and the clip value. Any thread; never two at once.
     void ParseDeviceMessage (std::string text);
+    // The same for a message read already.
+    void ApplyDeviceMessage (const ParsedDeviceMessage& parsed);
 
     // A copy of the device table; valid once a message with a table was parsed.
     DeviceTable GetDeviceTable() const;
