@@ -9,7 +9,7 @@ bool OnDemandWorker::Request()
 {
     const std::lock_guard<std::mutex> guard (lock);
 
-    if (stopped || requested)
+    if (stopped || requested || running)
         return false;
 
     if (! thread.joinable())
@@ -27,6 +27,12 @@ bool OnDemandWorker::Request()
     requested = true;
     wake.notify_one();
     return true;
+}
+
+bool OnDemandWorker::IsBusy() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return requested || running;
 }
 
 void OnDemandWorker::Stop()

@@ -14,10 +14,13 @@ public:
     explicit OnDemandWorker (std::function<void()> body);
     ~OnDemandWorker() { Stop(); }
 
-    // Asks for one run of the body; asked while a run is under way, it follows that run (the
-    // body's last step may be what lets its owner ask again). False while an earlier request
-    // waits, after Stop, or when the thread cannot be made: then no run comes of this one.
+    // Asks for one run of the body. False while a run is asked for or under way (the owner
+    // asks again later), after Stop, or when the thread cannot be made: then no run comes
+    // of this request.
     bool Request();
+
+    // True from a request until its run has ended.
+    bool IsBusy() const;
 
     // Drops a run that has not begun, waits for a running one and ends the thread. The owner
     // raises its quit flag first, so a running body ends soon. Any thread but the worker's.

@@ -64,6 +64,13 @@ private:
     std::condition_variable changed;
     int begun = 0, finished = 0, released = 0;
 };
+// The run's last step is behind it only once the worker is idle again; bounded generously.
+bool WaitIdle (const OnDemandWorker& worker)
+{
+    for (int i = 0; worker.IsBusy() && i < 10000; ++i)
+        std::this_thread::sleep_for (1ms);
+    return ! worker.IsBusy();
+}
 } // namespace
 
 TEST (OnDemandWorker, EveryRequestRunsTheBodyOnceAndAllRunsShareOneThread)
@@ -84,6 +91,7 @@ TEST (OnDemandWorker, EveryRequestRunsTheBodyOnceAndAllRunsShareOneThread)
 
     for (int i = 1; i <= 20; ++i)
     {
+        ASSERT_TRUE (WaitIdle (worker));
         ASSERT_TRUE (worker.Request());
         std::unique_lock<std::mutex> guard (lock);
         ASSERT_TRUE (ran.wait_for (guard, 10s, [&] { return runs >= i; }));
@@ -95,22 +103,24 @@ TEST (OnDemandWorker, EveryRequestRunsTheBodyOnceAndAllRunsShareOneThread)
     EXPECT_EQ (threads.count (std::this_thread::get_id()), 0u);
 }
 
-// The owner may ask again from the body's last step on (its busy flag falls there): that
-// request follows the run; a second one while the first still waits is refused.
-TEST (OnDemandWorker, ARequestDuringARunFollowsItAndOnlyOneMayWait)
+// One run at a time: asked while a run is under way, the worker refuses, and the owner
+// asks again later.
+TEST (OnDemandWorker, ARequestWhileARunIsUnderWayIsRefused)
 {
     HeldBody body;
     OnDemandWorker worker ([&body] { body(); });
 
     ASSERT_TRUE (worker.Request());
     ASSERT_TRUE (body.WaitBegun (1));
-    EXPECT_TRUE (worker.Request());
+    EXPECT_TRUE (worker.IsBusy());
     EXPECT_FALSE (worker.Request());
 
     body.Release();
+    ASSERT_TRUE (body.WaitFinished (1));
+    ASSERT_TRUE (WaitIdle (worker));
+    ASSERT_TRUE (worker.Request());
     ASSERT_TRUE (body.WaitBegun (2));
     body.Release();
-    ASSERT_TRUE (body.WaitFinished (2));
 
     worker.Stop();
     EXPECT_EQ (body.Begun(), 2);
@@ -140,30 +150,6 @@ TEST (OnDemandWorker, StopWaitsForTheRunningBody)
 
     EXPECT_TRUE (stopped.load());
     EXPECT_EQ (body.Finished(), 1);
-    EXPECT_FALSE (worker.Request());
-}
-
-// A request that waits behind the running body when the stop comes is dropped, and nothing
-// runs after the stop.
-TEST (OnDemandWorker, ARequestWaitingWhenTheStopComesNeverRuns)
-{
-    HeldBody body;
-    OnDemandWorker* self = nullptr;
-    OnDemandWorker worker (
-        [&]
-        {
-            body();
-            self->Stop(); // from its own thread it cannot join; it only stops
-        });
-    self = &worker;
-
-    ASSERT_TRUE (worker.Request());
-    ASSERT_TRUE (body.WaitBegun (1));
-    ASSERT_TRUE (worker.Request()); // waits behind the run
-    body.Release();
-
-    worker.Stop();
-    EXPECT_EQ (body.Begun(), 1);
     EXPECT_FALSE (worker.Request());
 }
 
