@@ -231,14 +231,18 @@ std::string FinishChild (const Child& child)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? text : std::string();
 }
 
-std::vector<Sample> RunChildren (const std::string& module, int count, bool withDevices, int seconds)
+std::vector<Child> StartChildren (const std::string& module, int count, bool withDevices, int seconds)
 {
     const auto self = std::filesystem::read_symlink ("/proc/self/exe").string();
     std::vector<Child> children;
     for (int i = 0; i < count; ++i)
         children.push_back (
             StartChild ({ self, "--child", module, withDevices ? DeviceAddress (i) : "-", std::to_string (seconds) }));
+    return children;
+}
 
+std::vector<Sample> FinishChildren (const std::vector<Child>& children, const std::string& module)
+{
     std::vector<Sample> samples;
     for (const auto& child : children)
     {
@@ -287,17 +291,17 @@ int RunParent (const Options& options)
     std::vector<Column> columns;
     for (const auto count : options.instanceCounts)
     {
-        std::cerr << "Measuring " << count << " bare pass-through instance(s) for " << options.seconds << " s ..."
-                  << std::endl;
+        // Both modules at once, so that both meet the same load of a shared machine.
+        std::cerr << "Measuring " << count << " connected instance(s) of ours beside as many bare pass-through"
+                  << " instances for " << options.seconds << " s ..." << std::endl;
         Column column;
         column.count = count;
-        column.passThrough = Average (RunChildren (QUELL_PASS_THROUGH_ARTEFACT, count, false, options.seconds));
-
         for (auto& device : devices)
             device->ClearRequests();
-        std::cerr << "Measuring " << count << " connected instance(s) of ours for " << options.seconds << " s ..."
-                  << std::endl;
-        column.ours = Average (RunChildren (QUELL_VST3_ARTEFACT, count, true, options.seconds));
+        const auto passThroughs = StartChildren (QUELL_PASS_THROUGH_ARTEFACT, count, false, options.seconds);
+        const auto ours = StartChildren (QUELL_VST3_ARTEFACT, count, true, options.seconds);
+        column.passThrough = Average (FinishChildren (passThroughs, QUELL_PASS_THROUGH_ARTEFACT));
+        column.ours = Average (FinishChildren (ours, QUELL_VST3_ARTEFACT));
         for (int i = 0; i < count; ++i)
             column.linked += Linked (*devices[static_cast<std::size_t> (i)]) ? 1 : 0;
         columns.push_back (column);
