@@ -5,9 +5,10 @@
 
 MeterRelay::MeterRelay (GlobalData& record) noexcept : data (record) {}
 
-void MeterRelay::Pass (std::string_view message)
+void MeterRelay::Pass (std::string_view message) { Pass (DeviceMessageParser::Parse (message)); }
+
+void MeterRelay::Pass (const ParsedDeviceMessage& parsed)
 {
-    const auto parsed = DeviceMessageParser::Parse (message);
     if (! parsed.hasTable)
         return;
 

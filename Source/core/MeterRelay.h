@@ -5,6 +5,7 @@
 #include <string_view>
 
 class GlobalData;
+struct ParsedDeviceMessage;
 
 // Hands the device's meter readings (the two needles and the clip lamps) to the knob slots
 // that the editor reads, as each state message arrives and on the thread that received it.
@@ -24,6 +25,8 @@ public:
     // Passes the readings that the message carries; a text without the device's table is
     // no state message and passes nothing. Any thread.
     void Pass (std::string_view message);
+    // The same for a message already read.
+    void Pass (const ParsedDeviceMessage& parsed);
 
     // Whether a message has passed readings since the relay was made.
     bool HasPassed() const noexcept { return passed.load(); }

@@ -34,8 +34,11 @@ using namespace ProcessorKnobs;
 //==============================================================================
 void QuellmarindovastrelProcessor::ParseDeviceMessage (std::string text)
 {
-    const auto parsed = DeviceMessageParser::Parse (text);
+    ApplyDeviceMessage (DeviceMessageParser::Parse (text));
+}
 
+void QuellmarindovastrelProcessor::ApplyDeviceMessage (const ParsedDeviceMessage& parsed)
+{
     // A text without "{" carries no table; an all-zero table must not replace a real one.
     if (! parsed.hasTable)
         return;
@@ -73,10 +76,9 @@ QuellmarindovastrelProcessor::DeviceTable QuellmarindovastrelProcessor::GetDevic
 //==============================================================================
 void QuellmarindovastrelProcessor::ReceiveDeviceMessage()
 {
-    const auto text = broadcast->ReceiveDeviceMessage (globalData->GetDeviceIp());
-
-    if (! text.empty())
-        ParseDeviceMessage (text);
+    // Read once, as it came in: the meter readings went out from that same reading.
+    if (const auto message = broadcast->ReceiveStateMessage())
+        ApplyDeviceMessage (message->parsed);
     else
         ++emptyReceiveCount;
 

@@ -113,8 +113,8 @@ void QuellmarindovastrelProcessor::DeviceSteps()
 
                 // A message that came after the last receive ended counts in this pass, not
                 // only after the next receive: a panel change reaches the host a pass sooner.
-                if (const auto text = broadcast->TakeWaitingDeviceMessage(); ! text.empty())
-                    ParseDeviceMessage (text);
+                if (const auto message = broadcast->TakeWaitingStateMessage())
+                    ApplyDeviceMessage (message->parsed);
 
                 RequestDevicePort();
                 receiveBusy = true;
@@ -143,7 +143,7 @@ void QuellmarindovastrelProcessor::DeviceSteps()
 
 void QuellmarindovastrelProcessor::StartReceive()
 {
-    if (! receiveWorker.Start ([this] { delegatorReceive(); }))
+    if (! receiveWorker.Request())
         receiveBusy = false;
 }
 

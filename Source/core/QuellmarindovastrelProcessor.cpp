@@ -78,7 +78,8 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
         std::make_unique<PluginCommunication> (globalData.get(), tcpip.get(), safeAndLoad.get(), globalSettings.get());
     meterRelay = std::make_shared<MeterRelay> (*globalData);
     broadcast = std::make_unique<Broadcast> (globalSettings->GetDeviceShortName(), globalData.get(),
-                                             [relay = meterRelay] (const std::string& text) { relay->Pass (text); });
+                                             [relay = meterRelay] (const DeviceMessage& message)
+                                             { relay->Pass (message.parsed); });
 
     buttonOffImage = DecodeButtonImage (BinaryData::ImageButtonOff_png, BinaryData::ImageButtonOff_pngSize);
     buttonOnImage = DecodeButtonImage (BinaryData::ImageButtonOn_png, BinaryData::ImageButtonOn_pngSize);
@@ -111,7 +112,7 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // below is destroyed while a worker can still reach it.
     findDeviceWorker.Join();
     editorSearchWorker.Join();
-    receiveWorker.Join();
+    receiveWorker.Stop();
     deviceJobs.Stop();
     sendQueue.Stop();
 

@@ -20,10 +20,12 @@
 #include "core/DeviceJobs.h"
 #include "core/DeviceValueMapping.h"
 #include "core/HostParameterReports.h"
+#include "core/OnDemandWorker.h"
 #include "core/WorkerThread.h"
 #include "presets/KnobDocument.h"
 
 class QuellmarindovastrelEditor;
+struct ParsedDeviceMessage;
 
 // One plug-in instance: the host's audio processor (audio passes through unchanged)
 // and the owner of everything the instance needs to mirror the device.
@@ -155,6 +157,8 @@ public:
     // Reads one device state message (a datagram or the "/info" reply) into the device
     // table, the mode, the needles and the clip value. Any thread; never two at once.
     void ParseDeviceMessage (std::string text);
+    // The same for a message read already.
+    void ApplyDeviceMessage (const ParsedDeviceMessage& parsed);
 
     // A copy of the device table; valid once a message with a table was parsed.
     DeviceTable GetDeviceTable() const;
@@ -297,7 +301,8 @@ private:
     // Declared last: destroyed (and so joined) before anything their bodies may use.
     KnobSendQueue sendQueue { [this] (const std::string& request) { delegatorSend (request); },
                               std::chrono::milliseconds (SendRateLimit::intervalMs) };
-    WorkerThread receiveWorker;
+    // Started with the first receive and kept: a receive comes every pass.
+    OnDemandWorker receiveWorker { [this] { delegatorReceive(); } };
     WorkerThread findDeviceWorker;
     WorkerThread editorSearchWorker;
     // Before the jobs, which run its sends.

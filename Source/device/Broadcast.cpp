@@ -224,21 +224,28 @@ void Broadcast::acceptReply (const std::string& datagram, std::uint32_t sender)
 
 std::string Broadcast::ReceiveDeviceMessage (std::string /*deviceIp*/)
 {
-    if (globalData == nullptr || ! listenOn (globalData->devicePort.load()))
-        return {};
-
-    return inbox.Take (std::chrono::milliseconds (messageWaitMs), [this] { return quitRequested(); }).value_or ("");
+    if (auto message = ReceiveStateMessage())
+        return std::move (message->text);
+    return {};
 }
 
-std::string Broadcast::TakeWaitingDeviceMessage()
+std::optional<DeviceMessage> Broadcast::ReceiveStateMessage()
+{
+    if (globalData == nullptr || ! listenOn (globalData->devicePort.load()))
+        return std::nullopt;
+
+    return inbox.TakeMessage (std::chrono::milliseconds (messageWaitMs), [this] { return quitRequested(); });
+}
+
+std::optional<DeviceMessage> Broadcast::TakeWaitingStateMessage()
 {
     {
         const std::lock_guard<std::mutex> lock (listenLock);
         if (listening == nullptr || globalData == nullptr || listening->Port() != globalData->devicePort.load())
-            return {};
+            return std::nullopt;
     }
 
-    return inbox.Take (std::chrono::milliseconds (0), nullptr).value_or ("");
+    return inbox.TakeMessage (std::chrono::milliseconds (0), nullptr);
 }
 
 bool Broadcast::listenOn (int port)

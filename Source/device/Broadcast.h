@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,11 @@ public:
     // The argument is not used: the sender is checked against the device address in
     // GlobalData.
     std::string ReceiveDeviceMessage (std::string deviceIp);
+    // The same, with the message's reading; nothing where the above gives an empty text.
+    std::optional<DeviceMessage> ReceiveStateMessage();
     // A message of the device that has come since the last receive, without waiting;
-    // empty when none has (or nothing listens yet).
-    std::string TakeWaitingDeviceMessage();
+    // nothing when none has (or nothing listens yet).
+    std::optional<DeviceMessage> TakeWaitingStateMessage();
 
     int GetFoundCount() const;
     Serials GetFoundSerials() const;

@@ -20,12 +20,16 @@ void DeviceMessageInbox::Offer (const std::string& sender, std::string text)
     if (sender != deviceAddress())
         return;
 
+    DeviceMessage message;
+    message.parsed = DeviceMessageParser::Parse (text);
+    message.text = std::move (text);
+
     if (onArrival)
-        onArrival (text);
+        onArrival (message);
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        messages.push_back ({ sender, std::move (text) });
+        messages.push_back ({ sender, std::move (message) });
         while (messages.size() > capacity)
             messages.pop_front();
     }
@@ -34,6 +38,14 @@ void DeviceMessageInbox::Offer (const std::string& sender, std::string text)
 
 std::optional<std::string> DeviceMessageInbox::Take (std::chrono::milliseconds wait, const QuitRequested& quitRequested)
 {
+    if (auto message = TakeMessage (wait, quitRequested))
+        return std::move (message->text);
+    return std::nullopt;
+}
+
+std::optional<DeviceMessage> DeviceMessageInbox::TakeMessage (std::chrono::milliseconds wait,
+                                                              const QuitRequested& quitRequested)
+{
     const auto end = Clock::now() + wait;
     for (;;)
     {
@@ -41,8 +53,8 @@ std::optional<std::string> DeviceMessageInbox::Take (std::chrono::milliseconds w
         const auto device = deviceAddress();
 
         std::unique_lock<std::mutex> guard (lock);
-        if (auto text = takeFromDevice (device))
-            return text;
+        if (auto message = takeFromDevice (device))
+            return message;
 
         const auto now = Clock::now();
         if (now >= end || (quitRequested && quitRequested()))
@@ -52,7 +64,7 @@ std::optional<std::string> DeviceMessageInbox::Take (std::chrono::milliseconds w
     }
 }
 
-std::optional<std::string> DeviceMessageInbox::takeFromDevice (const std::string& device)
+std::optional<DeviceMessage> DeviceMessageInbox::takeFromDevice (const std::string& device)
 {
     // Messages that came from a device the instance has since left are stale.
     while (! messages.empty())
@@ -60,7 +72,7 @@ std::optional<std::string> DeviceMessageInbox::takeFromDevice (const std::string
         auto message = std::move (messages.front());
         messages.pop_front();
         if (message.sender == device)
-            return std::move (message.text);
+            return std::move (message.message);
     }
     return std::nullopt;
 }

@@ -9,6 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "core/DeviceMessageParser.h"
+
+// One state message of the device: its text, and what it carries, read once as it arrives.
+struct DeviceMessage
+{
+    std::string text;
+    ParsedDeviceMessage parsed;
+};
+
 // The device messages one instance has not taken yet.
 class DeviceMessageInbox
 {
@@ -22,16 +31,19 @@ public:
     using DeviceAddress = std::function<std::string()>;
     using QuitRequested = std::function<bool()>;
     // Sees each message the inbox keeps, on the thread that offers it, before any take.
-    using Arrival = std::function<void (const std::string& text)>;
+    using Arrival = std::function<void (const DeviceMessage& message)>;
 
     explicit DeviceMessageInbox (DeviceAddress deviceAddress, Arrival onArrival = {});
 
-    // Keeps the text when the sender is the instance's device. Any thread.
+    // Keeps the text when the sender is the instance's device, and reads it then: whoever
+    // sees or takes the message gets that one reading. Any thread.
     void Offer (const std::string& sender, std::string text);
 
     // The oldest message still from the instance's device, waiting up to `wait` for one;
     // nothing after the wait or as soon as the quit test says so.
     std::optional<std::string> Take (std::chrono::milliseconds wait, const QuitRequested& quitRequested);
+    // The same, with the message's reading.
+    std::optional<DeviceMessage> TakeMessage (std::chrono::milliseconds wait, const QuitRequested& quitRequested);
 
     void Clear();
 
@@ -39,10 +51,10 @@ private:
     struct Message
     {
         std::string sender;
-        std::string text;
+        DeviceMessage message;
     };
 
-    std::optional<std::string> takeFromDevice (const std::string& device);
+    std::optional<DeviceMessage> takeFromDevice (const std::string& device);
 
     const DeviceAddress deviceAddress;
     const Arrival onArrival;

@@ -44,7 +44,7 @@ MasterDeviceChecker::~MasterDeviceChecker()
     stopTimer();
     // The owner raised the quit flag, so a scan in flight ends soon; Broadcast and
     // GlobalData must outlive it.
-    scanThread.Join();
+    scanThread.Stop();
 }
 
 void MasterDeviceChecker::timerCallback() { StartScan(); }
@@ -58,10 +58,9 @@ void MasterDeviceChecker::StartScan()
     if (! GlobalData::Take (globalData->checkerIdle))
         return;
 
-    // No thread could be made, or the previous scan's thread has not quite returned
-    // (its last step raised the flag): the flag goes back up, or no scan would ever
-    // start again, and the next tick tries once more.
-    if (! scanThread.Start ([this] { delegatorCheck(); }))
+    // No thread could be made, or the checker is going: the flag goes back up, or no scan
+    // would ever start again, and the next tick tries once more.
+    if (! scanThread.Request())
         globalData->checkerIdle = true;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WorkerThread.h"
+#include "core/OnDemandWorker.h"
 
 class Broadcast;
 class GlobalData;
@@ -30,7 +30,7 @@ public:
     // The first scan, started by the processor right after it created the checker.
     void StartCheck();
 
-    bool IsScanning() const noexcept { return scanThread.IsRunning(); }
+    bool IsScanning() const { return scanThread.IsBusy(); }
 
     // The addresses instances of this module use: those reported to this master and
     // those the live instances publish, which a master that followed one that went
@@ -52,7 +52,8 @@ private:
     GlobalData* globalData;
     [[maybe_unused]] TCPIP* tcpip; // the scan itself needs no HTTP
     Broadcast* broadcast;
-    WorkerThread scanThread;
+    // Made with the first scan and kept: the scans come every 10 s for the whole session.
+    OnDemandWorker scanThread { [this] { delegatorCheck(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterDeviceChecker)
 };

@@ -19,6 +19,7 @@
 #include "editor/Knob.h"
 #include "emulator/DeviceEmulator.h"
 #include "support/NetworkSandbox.h"
+#include "support/ThreadCreations.h"
 #include "unit/TempFolders.h"
 
 namespace
@@ -662,6 +663,54 @@ TEST_F (ProcessorLink, MeterReadingsReachTheEditorsSlotsWithoutATimerPass)
     // The passes that follow parse the same messages and leave the readings as they are.
     Pass (p, 3);
     EXPECT_EQ (slot (35), -10.007140f);
+}
+
+// Every pass of a linked instance receives the device's next message. The receive runs on
+// one worker that the instance keeps, not on a thread made for each pass; the messages it
+// takes still reach the knobs, the host and the meter slots.
+TEST_F (ProcessorLink, ALinkedInstanceCreatesNoThreadPerPassAndStillFollowsTheDevice)
+{
+    auto& p = MakeProcessor();
+    ConnectAndSettle (p);
+    auto& data = p.GetGlobalData();
+    Pass (p, 5);
+
+    const auto before = ThreadCreations::Count();
+    device->TurnOnPanel (3, 10);
+    device->SetComp (-3000, 0);
+    device->SetClip (2);
+    const auto slot = [&data] (int knob) { return data.knobValue[static_cast<size_t> (knob)].load(); };
+    ASSERT_TRUE (PassUntil (p,
+                            [&]
+                            {
+                                return KnobValue (p, 3) == 0.75f && slot (19) == -10.007140f && slot (35) == 0.0f &&
+                                       slot (20) == 2.0f;
+                            }));
+    EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
+    Pass (p, 25);
+
+    EXPECT_EQ (ThreadCreations::Count() - before, 0u) << "threads created while the instance followed its device";
+    EXPECT_EQ (p.GetCompNeedle1(), -10.007140f);
+    EXPECT_EQ (p.GetClipValue(), 2);
+}
+
+// A host may destroy an instance at any moment, also while its worker waits for the next
+// message or has just taken one: the destruction ends that receive and leaves nothing behind
+// (the sanitizer builds check the second part).
+TEST_F (ProcessorLink, DestroyedWhileItsWorkerReceivesItEndsCleanly)
+{
+    for (const auto fault : { emulator::StateFault::none, emulator::StateFault::silence })
+        for (int round = 0; round < 4; ++round)
+        {
+            auto& p = MakeProcessor();
+            Connect (p);
+            ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); }));
+            device->SetStateFault (fault);
+            Pass (p, round);
+            p.timerCallback(); // asks for a receive and returns while it runs
+            processors.clear();
+            device->SetStateFault (emulator::StateFault::none);
+        }
 }
 
 // The editor asks for meter faces from the message thread; the request goes out on the

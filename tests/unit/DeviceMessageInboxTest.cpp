@@ -85,7 +85,7 @@ TEST (DeviceMessageInboxArrival, SeesEachMessageOfTheDeviceBeforeItIsTakenAndNoO
 {
     std::vector<std::string> seen;
     DeviceMessageInbox inbox ([] { return std::string ("10.0.0.2"); },
-                              [&seen] (const std::string& text) { seen.push_back (text); });
+                              [&seen] (const DeviceMessage& message) { seen.push_back (message.text); });
 
     inbox.Offer ("10.0.0.3", "other unit");
     inbox.Offer ("10.0.0.2", "first");
