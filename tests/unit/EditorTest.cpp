@@ -119,6 +119,20 @@ protected:
 
     std::unique_ptr<Editor> Open() const { return OpenOn (*processor); }
 
+    // The held decode is the loader's only wait; it is let go while the destructor waits
+    // for the loader.
+    void CloseWhileTheHeldDecodeEnds (std::unique_ptr<Editor>& editor) const
+    {
+        std::thread decodeEnds (
+            [probe = probe]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                probe->Release();
+            });
+        editor.reset();
+        decodeEnds.join();
+    }
+
     static bool Loaded (const Editor& editor)
     {
         // Generous: under the thread sanitizer on a busy machine the skin takes many seconds.
@@ -272,15 +286,7 @@ TEST_F (EditorTest, ClosingWhileTheLoaderDecodesStopsItAndNothingIsSetAfterwards
     auto editor = Open();
     ASSERT_TRUE (probe->WaitUntilHeld());
 
-    // The held decode is the loader's only wait; let it go while the destructor waits for it.
-    std::thread decodeEnds (
-        [probe = probe]
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            probe->Release();
-        });
-    editor.reset();
-    decodeEnds.join();
+    CloseWhileTheHeldDecodeEnds (editor);
 
     // The loader had ended when the destructor returned, and decoded nothing after it saw
     // the window close.
@@ -383,14 +389,7 @@ TEST_F (EditorTest, TheLoadAnimationStripGoesWithTheLastWindowThoughItsHandOverN
     ASSERT_TRUE (probe->WaitUntilHeld());
     ASSERT_TRUE (SkinPictures::LoadAnimationIfDecoded().isValid());
 
-    std::thread decodeEnds (
-        [probe = probe]
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            probe->Release();
-        });
-    editor.reset();
-    decodeEnds.join();
+    CloseWhileTheHeldDecodeEnds (editor);
 
     PumpMessagesUntil ([] { return false; }, 300);
     EXPECT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept after the last window";

@@ -188,32 +188,12 @@ std::vector<WindowPixels::ShownWindow> WindowPixels::shownWindows() const
     return shown;
 }
 
-std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::String& error) const
+std::optional<juce::Image> WindowPixels::readPixels (unsigned long window, juce::Rectangle<int> area,
+                                                     juce::String& error) const
 {
-    if (display == nullptr)
-    {
-        error = "no connection to the X server (is DISPLAY set?)";
-        return std::nullopt;
-    }
-
-    const auto area = shownArea (window);
-
-    if (! area.has_value())
-    {
-        error = "the window is not shown on the screen";
-        return std::nullopt;
-    }
-
-    // The server has pixels only for what is on the screen.
-    if (! screenBounds().contains (*area))
-    {
-        error = "the window (" + area->toString() + ") reaches past the screen (" + screenBounds().toString() + ")";
-        return std::nullopt;
-    }
-
     const std::unique_ptr<XImage, XImageDeleter> image (
-        XGetImage (display, window, 0, 0, static_cast<unsigned int> (area->getWidth()),
-                   static_cast<unsigned int> (area->getHeight()), AllPlanes, ZPixmap));
+        XGetImage (display, window, 0, 0, static_cast<unsigned int> (area.getWidth()),
+                   static_cast<unsigned int> (area.getHeight()), AllPlanes, ZPixmap));
 
     if (image == nullptr)
     {
@@ -392,8 +372,24 @@ std::vector<WindowPixels::ShownWindow> WindowPixels::shownWindows() const
     return shown;
 }
 
+std::optional<juce::Image> WindowPixels::readPixels (unsigned long, juce::Rectangle<int> area,
+                                                     juce::String& error) const
+{
+    auto image = readScreen (area);
+    if (! image.has_value())
+        error = "the screen's pixels could not be read";
+    return image;
+}
+#endif
+
 std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::String& error) const
 {
+    if (screenBounds().isEmpty())
+    {
+        error = "no connection to the X server (is DISPLAY set?)";
+        return std::nullopt;
+    }
+
     const auto area = shownArea (window);
 
     if (! area.has_value())
@@ -402,18 +398,15 @@ std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::St
         return std::nullopt;
     }
 
+    // The server has pixels only for what is on the screen.
     if (! screenBounds().contains (*area))
     {
         error = "the window (" + area->toString() + ") reaches past the screen (" + screenBounds().toString() + ")";
         return std::nullopt;
     }
 
-    auto image = readScreen (*area);
-    if (! image.has_value())
-        error = "the screen's pixels could not be read";
-    return image;
+    return readPixels (window, *area, error);
 }
-#endif
 
 bool isOneColour (const juce::Image& image, juce::Colour* colour)
 {

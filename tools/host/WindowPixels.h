@@ -56,6 +56,9 @@ public:
     std::optional<juce::Image> capture (unsigned long window, juce::String& error) const;
 
 private:
+    // The pixels of the window, shown whole at area on the screen.
+    std::optional<juce::Image> readPixels (unsigned long window, juce::Rectangle<int> area, juce::String& error) const;
+
     _XDisplay* display = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (WindowPixels)
