@@ -123,10 +123,19 @@ protected:
     }
 
     // Lets the page's and the labels' timers run a few times, for checks that nothing happens.
+    // Counted in ticks of a timer of their period, which the framework calls along with
+    // theirs: on a loaded machine, painting the window can take the time that their ticks
+    // would have had, but not their number.
     static void RunTicks (int ticks = 5)
     {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ticks * 40 + 20);
-        MessagePump::PumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() > end; });
+        struct TickCounter : juce::Timer
+        {
+            int count = 0;
+            void timerCallback() override { ++count; }
+        } counter;
+
+        counter.startTimer (40);
+        MessagePump::PumpMessagesUntil ([&] { return counter.count > ticks; });
     }
 
     bool HasWaitingRequest() const
