@@ -137,13 +137,23 @@ void NameLabel::RenameIfShowing (const juce::File& entry)
 
 void NameLabel::OpenEditor()
 {
+    // The page keeps running while another page of the editor is shown, and a new
+    // folder's listing or a wait for the focus may end then. An editor opened out of sight
+    // could take no focus, yet would hold the window modal and take the next click
+    // anywhere as the end of the name: the name is left as it is instead.
+    auto* peer = getPeer();
+
+    if (peer == nullptr || ! isShowing())
+    {
+        editorWaitTicks = 0;
+        return;
+    }
+
     // A pop-up menu takes the keyboard focus from the window while it is open. When the
     // window gets it back it gives it to what had it before, which would close an editor
     // opened in the meantime and lose the name being typed: the editor waits until the
     // window has the focus again (asking for it once), or a while at most.
-    auto* peer = getPeer();
-    const bool windowFocused =
-        peer == nullptr || (peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() != nullptr);
+    const bool windowFocused = peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() != nullptr;
 
     if (windowFocused || editorWaitTicks >= focusWaitTicks)
     {

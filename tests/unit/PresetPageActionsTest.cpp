@@ -236,11 +236,40 @@ TEST_F (PresetPageActions, ANewFolderIsShownReadyForItsNameAndNotOpened)
                                                       "Bass.fxb", "Lead.fxb" }));
 }
 
+TEST_F (PresetPageActions, ANewFolderMadeWhileThePageIsHiddenKeepsItsName)
+{
+    // The user chose "New folder" and went to another page before the folder was listed.
+    RightClickEmptyArea (0);
+    page->setVisible (false);
+    ASSERT_TRUE (AndWaitForBuild ([this] { AnswerMenu (5); }));
+    ASSERT_TRUE (At ("untitled folder").isDirectory());
+
+    // Longer than a name waits for the window's focus.
+    RunTicks (30);
+    auto* label = LabelFor (0, "untitled folder");
+    ASSERT_NE (label, nullptr);
+    EXPECT_FALSE (label->isBeingEdited()) << "no name opens out of sight";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "nothing holds the window";
+
+    // Back on the page the folder is an entry like any other.
+    page->setVisible (true);
+    RunTicks (2);
+    EXPECT_FALSE (label->isBeingEdited());
+    RightClick (0, "untitled folder");
+    AnswerMenu (1);
+    label = LabelFor (0, "untitled folder");
+    ASSERT_TRUE (label->isBeingEdited());
+    ASSERT_TRUE (AndWaitForBuild ([label] { Type (*label, "Pads"); }));
+    EXPECT_TRUE (At ("Pads").isDirectory());
+}
+
 TEST_F (PresetPageActions, RenameByDoubleClickAndByTheMenu)
 {
     auto* label = LabelFor (0, "Lead.fxb");
     ASSERT_NE (label, nullptr);
-    static_cast<juce::Component*> (label)->mouseDoubleClick (WidgetTestSupport::MouseEventFor (*label));
+    Click (*label);
+    Click (*label);
+    ASSERT_TRUE (label->isBeingEdited()) << "a double click opens the name";
     ASSERT_TRUE (AndWaitForBuild ([label] { Type (*label, "Lead 2"); }));
     EXPECT_EQ (ReadBytes (At ("Lead 2")), "lead") << "no extension is added";
 

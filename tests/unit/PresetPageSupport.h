@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MessagePump.h"
+#include "PresetTestSupport.h"
 #include "PresetTreeSupport.h"
 #include "TempFolders.h"
 #include "WidgetTestSupport.h"
@@ -65,8 +66,8 @@ struct StandInDesktop
     }
 };
 
-// A preset page over a temporary presets tree, off screen, at the editor's size for the
-// scale 0.1 (880 x 240).
+// A preset page over a temporary presets tree, at the editor's size for the scale 0.1
+// (880 x 240), in a window of its own on the X server as a host shows it.
 class PresetPageTest : public TempFoldersTest
 {
 protected:
@@ -79,7 +80,28 @@ protected:
         page = std::make_unique<PresetMain> (&globalSettings, &globalData);
         page->GetDialogs().ReplaceForTests (desktop.Make());
         page->setBounds (0, 0, 880, 240);
+        ShowOnScreen();
         ASSERT_TRUE (WaitForBuilds (1)) << "column 0 appears";
+    }
+
+    // The names open for editing only where the user sees them, and an open name keeps its
+    // text only while it has the keyboard focus: the page is shown, and its window takes
+    // the X input focus as a host's window has it when the user works in it.
+    void ShowOnScreen()
+    {
+        PresetTestSupport::IgnoreXErrors();
+        page->addToDesktop (0);
+        page->setVisible (true);
+        ASSERT_TRUE (MessagePump::PumpMessagesUntil (
+            [this]
+            {
+                auto* peer = page->getPeer();
+                if (peer == nullptr || ! page->isShowing())
+                    return false;
+                peer->grabFocus();
+                return peer->isFocused();
+            }))
+            << "the page's window is shown and has the keyboard focus";
     }
 
     void Open() { Open (data, settings); }
@@ -101,10 +123,19 @@ protected:
     }
 
     // Lets the page's and the labels' timers run a few times, for checks that nothing happens.
+    // Counted in ticks of a timer of their period, which the framework calls along with
+    // theirs: on a loaded machine, painting the window can take the time that their ticks
+    // would have had, but not their number.
     static void RunTicks (int ticks = 5)
     {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ticks * 40 + 20);
-        MessagePump::PumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() > end; });
+        struct TickCounter : juce::Timer
+        {
+            int count = 0;
+            void timerCallback() override { ++count; }
+        } counter;
+
+        counter.startTimer (40);
+        MessagePump::PumpMessagesUntil ([&] { return counter.count > ticks; });
     }
 
     bool HasWaitingRequest() const
@@ -143,7 +174,24 @@ protected:
         target.mouseUp (WidgetTestSupport::MouseEventFor (target, mods));
     }
 
-    static void RightPress (juce::Component& target) { Press (target, juce::ModifierKeys::rightButtonModifier); }
+    // A click the window gets as from the mouse, so that the target also takes the
+    // keyboard focus as it does from a user's click; twice in a row is a double click.
+    static void Click (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    {
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr) << "the target is on screen";
+        const auto at = peer->getComponent().getLocalPoint (&target, juce::Point<float> (2.0f, 2.0f));
+        const auto send = [&] (juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        };
+        send (button);
+        send (juce::ModifierKeys());
+    }
+
+    static void RightPress (juce::Component& target) { Click (target, juce::ModifierKeys::rightButtonModifier); }
 
     // A right click below the rows of a column.
     void RightClickEmptyArea (int column)
@@ -154,8 +202,7 @@ protected:
     }
 
     // Types into the open name and ends with the key; the editor takes the key on a later
-    // message, so this waits until the name is closed. Off screen the label never has the
-    // keyboard focus, and a change notified without it would count as leaving the name.
+    // message, so this waits until the name is closed.
     static void Type (NameLabel& label, const juce::String& text, int key = juce::KeyPress::returnKey)
     {
         auto* editor = label.getCurrentTextEditor();
