@@ -22,6 +22,7 @@
 #include "device/MasterDeviceChecker.h"
 #include "device/PluginCommunication.h"
 #include "device/TCPIP.h"
+#include "dialogs/MyAlertWindow.h"
 #include "editor/Knob.h"
 #include "editor/MyImageButton.h"
 #include "editor/QuellmarindovastrelEditor.h"
@@ -30,6 +31,13 @@
 #include "core/ProcessorKnobs.h"
 
 using namespace ProcessorKnobs;
+
+namespace
+{
+// How long a host thread that ends an instance waits for the message thread to close the
+// instance's question windows.
+constexpr int questionWindowsCloseBoundMs = 5000;
+} // namespace
 
 //==============================================================================
 // The 40 ms timer. It calls in through the gate, so a tick that comes while a host thread
@@ -105,6 +113,7 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // From here on no pass, slider notification, deferred restore or dialog answer gets in,
     // and a pass that is running has ended: nothing can start a worker any more.
     passGate->Close();
+    CloseQuestionWindows();
 
     globalData->SetPleaseExit();
 
@@ -147,6 +156,39 @@ void QuellmarindovastrelProcessor::ReleaseOnMessageThread (std::unique_ptr<Proce
     // the message loop never runs again (then nothing else calls into them either).
     juce::MessageManager::callAsync (
         [leftOver = std::shared_ptr<ProcessorCompanions> (std::move (companions))]() mutable { leftOver.reset(); });
+}
+
+void QuellmarindovastrelProcessor::CloseQuestionWindows()
+{
+    // The other-device question owns itself and stays open without the editor. Left open,
+    // it would be deleted by the framework's shutdown after the last instance, on the
+    // thread that ended that instance: off the message thread, which by then has stopped.
+    if (! MyAlertWindow::AnyOpen())
+        return;
+
+    if (OnMessageThread())
+    {
+        MyAlertWindow::CloseAllOf (*passGate);
+        return;
+    }
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return;
+
+    auto closed = std::make_shared<juce::WaitableEvent>();
+    const auto posted = juce::MessageManager::callAsync (
+        [gate = passGate, closed]
+        {
+            MyAlertWindow::CloseAllOf (*gate);
+            closed->signal();
+        });
+
+    // A bounded wait: the message thread may itself be waiting for this thread. Then a
+    // window left open finds the gate closed and closes itself once the message thread
+    // gets to it.
+    if (posted && ! closed->wait (questionWindowsCloseBoundMs))
+        Log (0, "The question windows were not closed in time", __LINE__);
 }
 
 //==============================================================================

@@ -193,6 +193,7 @@ private:
     static bool OnMessageThread();
     void CreateImageButtons();
     static void ReleaseOnMessageThread (std::unique_ptr<ProcessorCompanions> companions);
+    void CloseQuestionWindows();
     void MarkHostReady() noexcept;
     // Tells the host that the plug-in's own value of a knob changed (the slider's value),
     // now or once the host has set the instance up; nothing of it goes to the device.

@@ -6,12 +6,16 @@
 #include "device/Broadcast.h"
 #include "dialogs/DeviceChoice.h"
 
+#include <vector>
+
 namespace
 {
 // How soon a window notices that its instance has gone.
 constexpr int instanceCheckMs = 250;
 constexpr float messageFontHeight = 15.0f;
 } // namespace
+
+std::atomic<int> MyAlertWindow::openCount { 0 };
 
 MyAlertWindow::MyAlertWindow (const juce::String& title, juce::Colour backgroundColour, int, GlobalData* data,
                               TCPIP* link, Broadcast* discovery, const juce::String& message,
@@ -42,6 +46,7 @@ MyAlertWindow::MyAlertWindow (const juce::String& title, juce::Colour background
 
     setLookAndFeel (lookAndFeel.get());
     startTimer (instanceCheckMs);
+    ++openCount;
 }
 
 MyAlertWindow::~MyAlertWindow()
@@ -52,6 +57,7 @@ MyAlertWindow::~MyAlertWindow()
     cancelButton.reset();
     messageLabel.reset();
     lookAndFeel.reset();
+    --openCount;
 }
 
 juce::Component::SafePointer<MyAlertWindow>
@@ -62,6 +68,29 @@ MyAlertWindow::Open (const juce::String& title, juce::Colour backgroundColour, G
     auto window = std::make_unique<MyAlertWindow> (title, backgroundColour, juce::DocumentWindow::allButtons, data,
                                                    link, discovery, message, std::move (instanceGate));
     return window.release();
+}
+
+int MyAlertWindow::CloseAllOf (const PassGate& instanceGate)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    // Collected first: deleting a window changes the desktop's list.
+    std::vector<juce::Component::SafePointer<MyAlertWindow>> closing;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<MyAlertWindow*> (desktop.getComponent (i)))
+            if (window->gate.get() == &instanceGate)
+                closing.emplace_back (window);
+
+    int closed = 0;
+    for (auto& window : closing)
+    {
+        if (window == nullptr)
+            continue;
+        window->DeleteSelf (__LINE__);
+        ++closed;
+    }
+    return closed;
 }
 
 void MyAlertWindow::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xffffffff)); }

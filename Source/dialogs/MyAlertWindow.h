@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,9 @@ class TCPIP;
 // closes; it deletes itself on either button or its title-bar close button.
 //
 // It uses the state of the instance that opened it, which may go first: once the
-// instance's gate is closed its buttons touch nothing, and it closes itself soon after
-// (or at the framework's shutdown, whichever comes first).
+// instance's gate is closed its buttons touch nothing. The instance closes its windows on
+// the message thread as it goes (CloseAllOf); a window it could not reach there closes
+// itself soon after, or at the framework's shutdown, whichever comes first.
 class MyAlertWindow : public juce::DocumentWindow,
                       public juce::Button::Listener,
                       private juce::Timer,
@@ -39,6 +41,12 @@ public:
                                                              const juce::String& message,
                                                              std::shared_ptr<PassGate> instanceGate);
 
+    // Message thread: deletes the open windows of the instance behind instanceGate; returns
+    // how many there were.
+    static int CloseAllOf (const PassGate& instanceGate);
+    // Any thread: whether any instance has one of these windows open.
+    static bool AnyOpen() noexcept { return openCount.load() > 0; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void closeButtonPressed() override;
@@ -55,6 +63,10 @@ private:
     void DeleteSelf (int line);
     // Needs nothing of the window: the second line of a close is written after it has gone.
     static void Log (const std::string& module, const juce::String& text, int line);
+
+    // Counted from any thread: an instance ending on a host thread asks the message thread
+    // to close windows only when there are some.
+    static std::atomic<int> openCount;
 
     GlobalData* globalData;
     TCPIP* tcpip;

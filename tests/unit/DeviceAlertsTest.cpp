@@ -345,15 +345,53 @@ TEST_F (DeviceAlertsTest, TheOtherDeviceWindowOutlivesTheEditorButNotTheInstance
     editor->timerCallback();
     juce::Component::SafePointer<MyAlertWindow> window (OpenChoiceWindow());
     ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (MyAlertWindow::AnyOpen());
 
     editor.reset();
     PumpMessagesUntil ([] { return false; }, 300);
     ASSERT_NE (window, nullptr) << "the window went with the editor";
 
-    // A press that comes after the instance has gone touches none of its state (the
-    // sanitizers watch), and the window closes itself.
+    // The instance closes it as it goes, not the framework's shutdown later.
     processor.reset();
+    EXPECT_EQ (window, nullptr) << "the window outlived its instance";
+    EXPECT_FALSE (MyAlertWindow::AnyOpen());
+}
+
+// Two instances, each with its window: the one that goes takes only its own. A press in
+// the window of an instance that has started to go touches none of its state.
+TEST_F (DeviceAlertsTest, AnInstanceTakesOnlyItsOwnOtherDeviceWindowAlong)
+{
+    Data().otherDeviceAlertRequest = true;
+    editor->timerCallback();
+    juce::Component::SafePointer<MyAlertWindow> window (OpenChoiceWindow());
+    ASSERT_NE (window, nullptr);
+
+    auto other = std::make_unique<QuellmarindovastrelProcessor>();
+    auto& otherData = other->GetGlobalData();
+    std::unique_ptr<Editor> otherEditor (static_cast<Editor*> (other->createEditor()));
+    otherEditor->stopTimer();
+    ASSERT_TRUE (PumpMessagesUntil ([&otherEditor] { return ! otherEditor->IsLoadingImages(); }, 120000));
+    otherData.otherDeviceAlertRequest = true;
+    otherEditor->timerCallback();
+
+    juce::Component::SafePointer<MyAlertWindow> otherWindow;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = dynamic_cast<MyAlertWindow*> (desktop.getComponent (i)); found != nullptr && found != window)
+            otherWindow = found;
+    ASSERT_NE (otherWindow, nullptr);
+
+    otherEditor.reset();
+    other.reset();
+    EXPECT_EQ (otherWindow, nullptr);
+    ASSERT_NE (window, nullptr) << "the window went with another instance";
+    EXPECT_TRUE (MyAlertWindow::AnyOpen());
+
+    // As when a host thread ends the instance: its gate closes first.
+    processor->GetPassGate()->Close();
     window->GetOkButton().triggerClick();
     EXPECT_TRUE (PumpMessagesUntil ([&window] { return window == nullptr; }, 20000));
+    EXPECT_TRUE (Data().deviceDialogOpen.load()) << "the answer reached the instance";
+    EXPECT_FALSE (Data().deviceConnected.load());
 }
 } // namespace
