@@ -141,6 +141,19 @@ wait_for_shot() {
 
 keep() { cp "$work/shots/$1.png" "$shots/$2.png" || fail "cannot keep shot $1"; }
 
+# Whether the connecting page, shown in connecting1, turns its animation before the search
+# ends: a page that is no longer the connecting page ends the wait at once.
+connecting_page_turns() {
+    for i in $(seq 120); do
+        shot connecting2
+        png --connecting "$work/shots/connecting2.png" >"$work/check" 2>&1 || return 1
+        png --connecting --differs-from "$work/shots/connecting1.png" "$work/shots/connecting2.png" \
+            >"$work/check" 2>&1 && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 mkdir -p "$shots"
 rm -rf "$shots/failed-$case_name-$format"
 case "$case_name" in
@@ -156,13 +169,13 @@ time.sleep(240)' &
     emulator_pid=$!
     start_host
     # The search begins with the instance and may end (at the address entry) before a
-    # slow start of the editor shows it: then a fresh instance searches again.
+    # slow start of the editor shows it, or before its animation has turned: then a fresh
+    # instance searches again.
     for attempt in 1 2 3 4; do
         open_editor
         # Black, but for the animation's tile, until the skin is in.
         wait_for_shot connecting1 --not-black
-        if png --connecting "$work/shots/connecting1.png" >"$work/check"; then
-            wait_for_shot connecting2 --connecting --differs-from "$work/shots/connecting1.png"
+        if png --connecting "$work/shots/connecting1.png" >"$work/check" && connecting_page_turns; then
             keep connecting2 "windows-connecting-$format"
             break
         fi
