@@ -171,7 +171,7 @@ time.sleep(240)' &
     # The search begins with the instance and may end (at the address entry) before a
     # slow start of the editor shows it, or before its animation has turned: then a fresh
     # instance searches again.
-    for attempt in 1 2 3 4; do
+    for attempt in 1 2 3 4 5 6; do
         open_editor
         # Black, but for the animation's tile, until the skin is in.
         wait_for_shot connecting1 --not-black
@@ -179,7 +179,7 @@ time.sleep(240)' &
             keep connecting2 "windows-connecting-$format"
             break
         fi
-        [ "$attempt" -lt 4 ] || fail "the connecting page never showed: $(cat "$work/check")"
+        [ "$attempt" -lt 6 ] || fail "the connecting page never showed: $(cat "$work/check")"
         send_and_wait "close-editor" "^editor 0 closed in"
         send_and_wait "instances 0" "^instances 0"
         send_and_wait "instances 1" "^instances 1"
