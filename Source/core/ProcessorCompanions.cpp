@@ -21,7 +21,7 @@ ProcessorCompanions::ProcessorCompanions (ProcessorCompanions&&) noexcept = defa
 
 ProcessorCompanions::~ProcessorCompanions()
 {
-    passTimer.reset();
+    passTicks.reset();
     instanceWindows.reset();
 
     for (auto& knob : knobs)

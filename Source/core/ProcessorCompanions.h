@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "core/ModuleClock.h"
+
 class Broadcast;
 class GlobalData;
 class GlobalSettings;
@@ -47,7 +49,7 @@ struct ProcessorCompanions
     // that editor has closed, so they must outlive the knobs.
     std::unique_ptr<LookAndFeelSlider> knobLook, modeKnobLook;
     KnobArray knobs;
-    std::unique_ptr<juce::Timer> passTimer;
+    std::unique_ptr<ModuleClock::Subscription> passTicks;
     // The preferences and about windows the instance's menu opened; they use the record,
     // so they close before anything else goes.
     std::unique_ptr<InstanceWindows> instanceWindows;

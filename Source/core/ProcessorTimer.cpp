@@ -113,14 +113,21 @@ void QuellmarindovastrelProcessor::DeviceSteps()
 
                 // A message that came after the last receive ended counts in this pass, not
                 // only after the next receive: a panel change reaches the host a pass sooner.
-                if (const auto message = broadcast->TakeWaitingStateMessage())
-                    ApplyDeviceMessage (message->parsed);
+                // Such a message is this pass's receive, so the worker is woken only to wait
+                // for one that has not come yet: a device that sends every 20 ms never needs it.
+                const auto waiting = broadcast->TakeWaitingStateMessage();
+                if (waiting)
+                    ApplyDeviceMessage (waiting->parsed);
 
                 RequestDevicePort();
                 receiveBusy = true;
                 StoreKnobValues();
                 SendChangedKnobs();
-                StartReceive();
+
+                if (waiting)
+                    receiveBusy = false;
+                else
+                    StartReceive();
             }
         }
         else

@@ -12,6 +12,7 @@
 #include "core/DeviceValueMapping.h"
 #include "core/KnobControlTables.h"
 #include "core/KnobRequestBuilder.h"
+#include "core/ModuleClock.h"
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
 #include "core/SafeAndLoad.h"
@@ -40,23 +41,6 @@ constexpr int questionWindowsCloseBoundMs = 5000;
 } // namespace
 
 //==============================================================================
-// The 40 ms timer. It calls in through the gate, so a tick that comes while a host thread
-// destroys the processor finds the gate closed and touches nothing.
-class QuellmarindovastrelProcessor::PassTimer : public juce::Timer
-{
-public:
-    explicit PassTimer (GatedHandle<QuellmarindovastrelProcessor> p) : processor (std::move (p)) {}
-    ~PassTimer() override { stopTimer(); }
-
-private:
-    void timerCallback() override
-    {
-        processor ([] (QuellmarindovastrelProcessor& p) { p.timerCallback(); });
-    }
-
-    GatedHandle<QuellmarindovastrelProcessor> processor;
-};
-
 // Slider notifications may still be queued when the processor goes; they come in through the gate.
 class QuellmarindovastrelProcessor::KnobListener : public juce::Slider::Listener
 {
@@ -96,10 +80,14 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
 
     replaceQuestion = std::make_unique<PresetReplaceQuestion>();
     knobListener = std::make_unique<KnobListener> (Handle());
-    passTimer = std::make_unique<PassTimer> (Handle());
     constructed = true;
 
-    passTimer->startTimer (timerIntervalMs);
+    // The 40 ms pass calls in through the gate, so a tick that comes while a host thread
+    // destroys the processor finds the gate closed and touches nothing.
+    passTicks = ModuleClock::Subscribe (timerIntervalMs, [processor = Handle()]
+                                        { processor ([] (QuellmarindovastrelProcessor& p) { p.timerCallback(); }); });
+    if (passTicks == nullptr)
+        Log (timerFailedLogCode, "The pass clock could not be started", __LINE__);
 
     // A host thread makes no components and takes no message-manager lock (the message
     // thread may be waiting for that very host thread): the buttons and sliders come with

@@ -186,7 +186,6 @@ public:
     };
 
 private:
-    class PassTimer;
     class KnobListener;
 
     GatedHandle<QuellmarindovastrelProcessor> Handle() { return { passGate, this }; }

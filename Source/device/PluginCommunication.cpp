@@ -14,6 +14,8 @@
 namespace
 {
 constexpr int timerIntervalMs = 20;
+// The tick of an instance that is alone in its module comes with the processor's passes.
+constexpr int aloneIntervalMs = 40;
 constexpr int registrationLogCode = 35;
 const char* const protocolModule = "PluginCommunication";
 
@@ -36,7 +38,9 @@ PluginCommunication::PluginCommunication (GlobalData* data, TCPIP* client, SafeA
     instanceNumber = registration.number;
     Log (0, "Register me as: " + IntToString (instanceNumber), __LINE__, true);
 
-    startTimer (timerIntervalMs);
+    ticks = ModuleClock::Subscribe (timerIntervalMs, [this] { timerCallback(); });
+    if (ticks == nullptr)
+        Log (registrationLogCode, "The mailbox clock could not be started", __LINE__, true);
 
     // A master that follows one that went has slaves with higher numbers already.
     globalData->instanceCount = registration.master ? registration.highestNumber : instanceNumber;
@@ -46,7 +50,7 @@ PluginCommunication::PluginCommunication (GlobalData* data, TCPIP* client, SafeA
 PluginCommunication::~PluginCommunication()
 {
     quit = true;
-    stopTimer();
+    ticks.reset();
 
     // Joined before the number is given back: no worker can post in this instance's
     // name once a new instance may hold the number.
@@ -133,6 +137,12 @@ void PluginCommunication::timerCallback()
         else if (SendMessage (messageSendAddressesAgain, InstanceMailbox::masterSlot))
             globalData->slaveSearchRequest = false;
     }
+
+    // Alone in its module an instance has nobody to answer and nobody who reads what it
+    // publishes, so its host need not wake for it every 20 ms; the next instance's
+    // registration brings the 20 ms back within one tick.
+    if (ticks != nullptr)
+        ticks->SetPeriod (mailbox.GetLiveCount() > 1 ? timerIntervalMs : aloneIntervalMs);
 }
 
 void PluginCommunication::HandleMessage (int code, int sender)

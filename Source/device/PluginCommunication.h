@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ModuleClock.h"
 #include "core/WorkerThread.h"
 #include "device/InstanceMailbox.h"
 
@@ -28,7 +29,7 @@ class TCPIP;
 // that follows it, have ended, and a request also waits for every later scan. The
 // three one-shot workers are owned here and joined by the destructor; every wait of
 // theirs ends at shutdown.
-class PluginCommunication : public juce::Timer
+class PluginCommunication
 {
 public:
     enum MessageCode
@@ -45,9 +46,10 @@ public:
 
     PluginCommunication (GlobalData* globalData, TCPIP* tcpip, SafeAndLoad* safeAndLoad,
                          const GlobalSettings* globalSettings);
-    ~PluginCommunication() override;
+    ~PluginCommunication();
 
-    void timerCallback() override;
+    // The mailbox tick, every 20 ms on the message thread.
+    void timerCallback();
 
     // Posts code into receiver's slot if that slot is empty; false when it is not.
     bool SendMessage (int code, int receiver);
@@ -103,6 +105,7 @@ private:
     WorkerThread slaveRegisterWorker;
     WorkerThread acceptRegisterWorker;
     WorkerThread receiveIpWorker;
+    std::unique_ptr<ModuleClock::Subscription> ticks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginCommunication)
 };

@@ -1,0 +1,119 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "MessagePump.h"
+#include "core/ModuleClock.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+struct CallCount
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> offMessageThread { false };
+
+    std::function<void()> Counter()
+    {
+        return [this]
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                offMessageThread = true;
+            ++calls;
+        };
+    }
+};
+} // namespace
+
+TEST (ModuleClock, CallsEachListenerOnTheMessageThreadAtItsPeriodInOneMessagePerStep)
+{
+    CallCount fast, slow;
+    {
+        auto fastTicks = ModuleClock::Subscribe (20, fast.Counter());
+        auto slowTicks = ModuleClock::Subscribe (40, slow.Counter());
+        ASSERT_TRUE (fastTicks != nullptr && slowTicks != nullptr);
+
+        ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return slow.calls.load() >= 10; }));
+        // One clock drives both, so the 20 ms listener has had two steps for each 40 ms one
+        // (give or take the steps on either side of the first and the last slow call).
+        EXPECT_GE (fast.calls.load(), 2 * slow.calls.load() - 2);
+        EXPECT_LE (fast.calls.load(), 2 * slow.calls.load() + 2);
+        EXPECT_FALSE (fast.offMessageThread.load() || slow.offMessageThread.load());
+    }
+    EXPECT_FALSE (ModuleClock::IsRunningForTests());
+}
+
+TEST (ModuleClock, ListenersOfOnePeriodShareTheirStepMessagesAndTheThreadSleepsThroughTheOthers)
+{
+    CallCount first, second;
+    auto firstTicks = ModuleClock::Subscribe (20, first.Counter());
+    // Two instances' 40 ms ticks, one of them slowed from 20 ms as the mailbox is when alone.
+    auto secondTicks = ModuleClock::Subscribe (40, second.Counter());
+    firstTicks->SetPeriod (40);
+
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return second.calls.load() >= 3; }));
+    const auto postsBefore = ModuleClock::PostsForTests();
+    const auto firstBefore = first.calls.load(), secondBefore = second.calls.load();
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return second.calls.load() >= secondBefore + 20; }));
+    const auto posts = ModuleClock::PostsForTests() - postsBefore;
+
+    // Every message carried a call of both: no message for the steps between.
+    EXPECT_NEAR (first.calls.load() - firstBefore, second.calls.load() - secondBefore, 1);
+    EXPECT_LE (posts, static_cast<std::uint64_t> (second.calls.load() - secondBefore + 1));
+}
+
+TEST (ModuleClock, ASubscriptionEndedOnAnotherThreadWaitsForItsRunningCallAndNoCallFollows)
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> ended { false }, endedDuringCall { true };
+    std::thread ender;
+    std::unique_ptr<ModuleClock::Subscription> ticks;
+
+    ticks = ModuleClock::Subscribe (20,
+                                    [&]
+                                    {
+                                        if (++calls > 1)
+                                            return;
+                                        ender = std::thread (
+                                            [&]
+                                            {
+                                                ticks.reset();
+                                                ended = true;
+                                            });
+                                        std::this_thread::sleep_for (50ms);
+                                        endedDuringCall = ended.load();
+                                    });
+
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return calls.load() >= 1; }));
+    ender.join();
+    EXPECT_FALSE (endedDuringCall.load());
+    EXPECT_TRUE (ended.load());
+
+    int pumped = 0;
+    MessagePump::PumpMessagesUntil ([&] { return ++pumped > 300; });
+    EXPECT_EQ (calls.load(), 1);
+    EXPECT_FALSE (ModuleClock::IsRunningForTests());
+}
+
+TEST (ModuleClock, ASubscriptionEndedInsideItsOwnCallEndsAtOnceAndTheOthersGoOn)
+{
+    CallCount other;
+    auto otherTicks = ModuleClock::Subscribe (20, other.Counter());
+    std::atomic<int> calls { 0 };
+    std::unique_ptr<ModuleClock::Subscription> ticks;
+    ticks = ModuleClock::Subscribe (20,
+                                    [&]
+                                    {
+                                        ++calls;
+                                        ticks.reset();
+                                    });
+
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return calls.load() >= 1; }));
+    const int otherCalls = other.calls.load();
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return other.calls.load() >= otherCalls + 5; }));
+    EXPECT_EQ (calls.load(), 1);
+}
