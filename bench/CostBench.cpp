@@ -42,6 +42,9 @@ struct Options
 {
     std::vector<int> instanceCounts { 1, 16 };
     int seconds = 20;
+    // A single process's reading moves by some tenths of a per cent from one window to the
+    // next on a shared machine; each column is the mean of this many windows.
+    int rounds = 3;
 };
 
 //==============================================================================
@@ -293,17 +296,30 @@ int RunParent (const Options& options)
     {
         // Both modules at once, so that both meet the same load of a shared machine.
         std::cerr << "Measuring " << count << " connected instance(s) of ours beside as many bare pass-through"
-                  << " instances for " << options.seconds << " s ..." << std::endl;
+                  << " instances for " << options.seconds << " s, " << options.rounds << " time(s) ..." << std::endl;
         Column column;
         column.count = count;
-        for (auto& device : devices)
-            device->ClearRequests();
-        const auto passThroughs = StartChildren (QUELL_PASS_THROUGH_ARTEFACT, count, false, options.seconds);
-        const auto ours = StartChildren (QUELL_VST3_ARTEFACT, count, true, options.seconds);
-        column.passThrough = Average (FinishChildren (passThroughs, QUELL_PASS_THROUGH_ARTEFACT));
-        column.ours = Average (FinishChildren (ours, QUELL_VST3_ARTEFACT));
-        for (int i = 0; i < count; ++i)
-            column.linked += Linked (*devices[static_cast<std::size_t> (i)]) ? 1 : 0;
+        column.linked = count;
+        std::vector<Sample> passThroughSamples, ourSamples;
+        for (int round = 0; round < options.rounds; ++round)
+        {
+            for (auto& device : devices)
+                device->ClearRequests();
+            const auto passThroughs = StartChildren (QUELL_PASS_THROUGH_ARTEFACT, count, false, options.seconds);
+            const auto ours = StartChildren (QUELL_VST3_ARTEFACT, count, true, options.seconds);
+            const auto p = FinishChildren (passThroughs, QUELL_PASS_THROUGH_ARTEFACT);
+            const auto o = FinishChildren (ours, QUELL_VST3_ARTEFACT);
+            passThroughSamples.insert (passThroughSamples.end(), p.begin(), p.end());
+            ourSamples.insert (ourSamples.end(), o.begin(), o.end());
+
+            // The fewest linked in any round.
+            int linked = 0;
+            for (int i = 0; i < count; ++i)
+                linked += Linked (*devices[static_cast<std::size_t> (i)]) ? 1 : 0;
+            column.linked = std::min (column.linked, linked);
+        }
+        column.passThrough = Average (passThroughSamples);
+        column.ours = Average (ourSamples);
         columns.push_back (column);
     }
 
@@ -357,7 +373,7 @@ int RunParent (const Options& options)
         });
     table.Add ("Instances of ours linked to their device", std::move (linked), "all", linkedMet);
 
-    std::cout << "\nEach figure over a quiet window of " << options.seconds
+    std::cout << "\nEach figure the mean of " << options.rounds << " quiet window(s) of " << options.seconds
               << " s, devices sending every 20 ms, no editor:\n";
     table.PrintWithMisses (std::cout);
     return 0;
@@ -370,6 +386,8 @@ bool ParseOptions (int argc, char** argv, Options& options)
         const std::string name = argv[i];
         if (name == "--seconds" && i + 1 < argc && (options.seconds = std::atoi (argv[++i])) >= 1)
             continue;
+        if (name == "--rounds" && i + 1 < argc && (options.rounds = std::atoi (argv[++i])) >= 1)
+            continue;
         if (name == "--instances" && i + 1 < argc)
         {
             options.instanceCounts.clear();
@@ -380,8 +398,9 @@ bool ParseOptions (int argc, char** argv, Options& options)
             if (! options.instanceCounts.empty())
                 continue;
         }
-        std::cerr << "usage: quell-cost-bench [--seconds N] [--instances N,M,...]\n"
-                     "  N s of quiet window per measurement (default 20); instance counts (default 1,16)\n";
+        std::cerr << "usage: quell-cost-bench [--seconds N] [--rounds R] [--instances N,M,...]\n"
+                     "  N s of quiet window per measurement (default 20), R measurements per column, whose\n"
+                     "  mean it shows (default 3); instance counts (default 1,16)\n";
         return false;
     }
     return true;
