@@ -57,6 +57,17 @@ private:
     ModuleClock& clock;
 };
 
+ModuleClock::~ModuleClock()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopRequested = true;
+        changed.notify_all();
+    }
+    if (thread.joinable())
+        thread.join();
+}
+
 ModuleClock& ModuleClock::Get()
 {
     static ModuleClock clock;

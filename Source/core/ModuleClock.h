@@ -55,6 +55,11 @@ public:
 private:
     class StepMessage;
 
+    ModuleClock() = default;
+    // A host that exits without ending its instances leaves subscriptions behind: the thread
+    // must still end before the process's statics go.
+    ~ModuleClock();
+
     static ModuleClock& Get();
 
     bool add (const std::shared_ptr<Subscription::Listener>& listener);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -116,4 +117,17 @@ TEST (ModuleClock, ASubscriptionEndedInsideItsOwnCallEndsAtOnceAndTheOthersGoOn)
     const int otherCalls = other.calls.load();
     ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return other.calls.load() >= otherCalls + 5; }));
     EXPECT_EQ (calls.load(), 1);
+}
+
+TEST (ModuleClockDeathTest, AProcessThatExitsWithASubscriptionLeftEndsCleanly)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            // What a host does that exits without deleting its instances: the subscription
+            // is never destroyed.
+            static auto* const leftBehind = ModuleClock::Subscribe (20, [] {}).release();
+            std::exit (leftBehind != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
