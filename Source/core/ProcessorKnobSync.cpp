@@ -107,9 +107,10 @@ void QuellmarindovastrelProcessor::LoadKnobsFromDevice()
         globalData->knobChanged[index] = editorOpen.load();
         globalData->knobValue[index] = shown;
         appliedDeviceValues[static_cast<size_t> (*control)][0] = table[static_cast<size_t> (*control)][0];
-        // The mode as the device numbers it: in dual mono 12..23, next to the slider's 0..11.
-        knobValues[index] = lastSentValues[index] =
-            mode ? static_cast<float> (DeviceSwitches::ModeToDevice (shown, mode->dualMono)) : shown;
+        // In the slider's form, which the send step compares and which it sends from (the
+        // mode as 0..11, its dual-mono offset added on the way out): the device's 12..23
+        // here would differ from the slider's next read and go back to the device.
+        knobValues[index] = lastSentValues[index] = shown;
         hostChangeUnsent[index] = false;
         publishedKnobValues[index] = shown;
         ReportToHost (i, shown);
@@ -267,13 +268,15 @@ int QuellmarindovastrelProcessor::SendChangedKnobs()
         // back to it once the control is no longer held on the panel.
         StoreParameter (i, v);
         globalData->knobChanged[index] = false;
-        // As the host's knob value now holds it (the mode keeps what it held).
-        knobValues[index] = lastSentValues[index] = globalData->knobValue[index].load();
         hostChangeUnsent[index] = false;
         // Told before the slider moves: an open editor hands the slider's change on as well,
         // and then it is an echo.
         ReportToHost (i, static_cast<float> (KnobRange (i).snapToLegalValue (sliderValue)));
         knobs[index]->setValue (sliderValue, juce::sendNotificationSync);
+        // What the next pass reads back from the slider: anything else (the host's copy of
+        // the mode, or a value between the slider's steps) would go to the device once the
+        // panel lets the control go.
+        knobValues[index] = lastSentValues[index] = static_cast<float> (knobs[index]->getValue());
     }
 
     // The device may have moved its inputs with the High Gain switch: the knobs and the host

@@ -293,14 +293,10 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         int deviceMode;
         float modeKnob;
         bool dualMono;
-        // Without an editor the load sets the dual-mono switch itself: the device is sent
-        // its own mode back (the send step finds the knob's 0..11 apart from the 12..23
-        // it holds as sent), never a stereo one.
-        std::vector<std::string> requests;
     } const cases[] = {
-        { 12, 0.0f, true, { "/knob?10/12/5/0/22/0" } },
-        { 11, 11.0f, false, { "/knob?5/0/22/0" } },
-        { 15, 3.0f, true, { "/knob?10/15/5/0/22/0" } },
+        { 12, 0.0f, true },
+        { 11, 11.0f, false },
+        { 15, 3.0f, true },
     };
 
     for (const auto& c : cases)
@@ -322,8 +318,9 @@ TEST_F (ProcessorLink, LoadingTheDeviceModeSetsTheModeKnobAndTheDualMonoSwitch)
         EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f) << c.deviceMode;
         EXPECT_FLOAT_EQ (p.getParameter (3), 0.75f) << c.deviceMode;
 
-        ASSERT_TRUE (SettleAfter (p, c.requests.size())) << c.deviceMode;
-        EXPECT_EQ (KnobRequests(), c.requests) << c.deviceMode;
+        // The device's own mode is not sent back to it, in dual mono neither.
+        ASSERT_TRUE (SettleAfter (p, LoadRequests().size())) << c.deviceMode;
+        EXPECT_EQ (KnobRequests(), LoadRequests()) << c.deviceMode;
         EXPECT_EQ (device->GetControl (10).value, c.deviceMode);
 
         processors.clear();
@@ -398,11 +395,92 @@ TEST_F (ProcessorLink, APanelChangeComesBackIntoTheKnobAndToTheHost)
     EXPECT_EQ (KnobRequests(), std::vector<std::string>());
     EXPECT_FLOAT_EQ (KnobValue (p, 3), 0.75f);
 
-    // The mode is held as sent in the device's numbering, which the knob's 0..11 differs
-    // from in dual mono: it goes back once.
+    // Nor does a value between the knob's hundredths, of which the knob holds a rounded copy.
+    device->SetControl (3, { 333, 1000, 0, 0, 1 });
+    ASSERT_TRUE (PassUntil (p, [&] { return KnobValue (p, 3) == 0.33f; }));
+    device->SetControl (3, { 333, 1000, 0, 0, 0 });
+    ASSERT_TRUE (PassUntil (p, [&] { return ! data.manualOverwriteFlags[3].load(); }));
+    Pass (p, 10);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string>());
+    EXPECT_EQ (device->GetControl (3).value, 333);
+
+    // Nor does the mode in dual mono, whose device value is not the knob's.
     device->SetControl (10, { 17, 23, 0, 0, 0 });
-    ASSERT_TRUE (SettleAfter (p, 1));
-    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?10/17" }));
+    Pass (p, 20);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string>());
+    EXPECT_EQ (device->GetControl (10).value, 17);
+}
+
+// The mode the device holds after a load or a panel release is never sent back to it: the
+// first send step after the load would otherwise turn back a mode the device took since.
+TEST_F (ProcessorLink, TheDevicesOwnModeIsNeverSentBackAfterALoadOrAPanelRelease)
+{
+    // Each mode differs from the others of its case modulo 12, so the knob shows each step.
+    struct Case
+    {
+        int loaded;     // the device's mode when the instance connects
+        int movedAfter; // the mode it takes at once after (not marked as held on the panel)
+        int onPanel;    // then turned on the panel and let go
+    } const cases[] = {
+        { 4, 6, 9 },    // stereo throughout
+        { 15, 17, 20 }, // dual mono throughout
+        { 4, 6, 19 },   // into dual mono on the panel
+        { 15, 17, 7 },  // out of it
+        { 12, 23, 13 }, // the ends of the dual-mono modes
+    };
+
+    const auto modeRequests = [this]
+    {
+        std::vector<std::string> found;
+        for (const auto& path : KnobRequests())
+        {
+            const auto pairs = juce::StringArray::fromTokens (juce::String (path.substr (6)), "/", {});
+            for (int i = 0; i + 1 < pairs.size(); i += 2)
+                if (pairs[i] == "10")
+                    found.push_back (path);
+        }
+        return found;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = ::testing::PrintToString (std::vector<int> { c.loaded, c.movedAfter, c.onPanel });
+        device->SetControl (10, { c.loaded, 23, 0, 0, 0 });
+        // Made and connected at once: the send step after the load may still wait for the
+        // rate limit while the device moves on.
+        auto& p = MakeProcessor();
+        auto& data = p.GetGlobalData();
+        Connect (p);
+        ASSERT_TRUE (PassUntil (p, [&] { return p.IsDeviceMessageSeen(); })) << name;
+        device->SetControl (10, { c.movedAfter, 23, 0, 0, 0 });
+        ASSERT_TRUE (SettleAfter (p, LoadRequests().size())) << name;
+        Pass (p, 20);
+        EXPECT_EQ (modeRequests(), std::vector<std::string>()) << name;
+        EXPECT_EQ (device->GetControl (10).value, c.movedAfter) << name;
+
+        device->TurnOnPanel (10, c.onPanel);
+        ASSERT_TRUE (PassUntil (
+            p, [&]
+            { return data.manualOverwriteFlags[2].load() && KnobValue (p, 2) == static_cast<float> (c.onPanel % 12); }))
+            << name;
+        EXPECT_EQ (data.dualMono.load(), c.onPanel >= 12) << name;
+        device->SetControl (10, { c.onPanel, 23, 0, 0, 0 });
+        ASSERT_TRUE (PassUntil (p, [&] { return ! data.manualOverwriteFlags[2].load(); })) << name;
+        Pass (p, 30);
+        EXPECT_EQ (modeRequests(), std::vector<std::string>()) << name;
+        EXPECT_EQ (device->GetControl (10).value, c.onPanel) << name;
+
+        // A mode the user does choose still goes out in the device's numbering.
+        p.GetKnob (2)->setValue (2.0, juce::dontSendNotification);
+        ASSERT_TRUE (PassUntil (p, [&] { return ! modeRequests().empty() && p.AreKnobRequestsSent(); })) << name;
+        Pass (p, 5);
+        const auto chosen = c.onPanel >= 12 ? 14 : 2;
+        EXPECT_EQ (modeRequests(), std::vector<std::string> ({ "/knob?10/" + std::to_string (chosen) })) << name;
+        EXPECT_EQ (device->GetControl (10).value, chosen) << name;
+
+        processors.clear();
+        device->ClearRequests();
+    }
 }
 
 // Until the host has set the instance up (here: prepared it for playing) it hears nothing,
@@ -680,12 +758,9 @@ TEST_F (ProcessorLink, ALinkedInstanceCreatesNoThreadPerPassAndStillFollowsTheDe
     device->SetComp (-3000, 0);
     device->SetClip (2);
     const auto slot = [&data] (int knob) { return data.knobValue[static_cast<size_t> (knob)].load(); };
-    ASSERT_TRUE (PassUntil (p,
-                            [&]
-                            {
-                                return KnobValue (p, 3) == 0.75f && slot (19) == -10.007140f && slot (35) == 0.0f &&
-                                       slot (20) == 2.0f;
-                            }));
+    ASSERT_TRUE (PassUntil (
+        p, [&]
+        { return KnobValue (p, 3) == 0.75f && slot (19) == -10.007140f && slot (35) == 0.0f && slot (20) == 2.0f; }));
     EXPECT_TRUE (host.Heard (3, [] (float v) { return v == 0.75f; }));
     Pass (p, 25);
 
