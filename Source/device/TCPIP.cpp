@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <vector>
+#include <memory>
 
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
@@ -128,13 +128,16 @@ int TCPIP::GetSite (const std::string& page, bool singleReceive, std::string* re
 
 int TCPIP::ReceiveOnce (SocketConnection& socket, std::string& reply, const TimeLimits& limits)
 {
-    // On the heap: workers run with small stacks.
-    std::vector<char> buffer (static_cast<std::size_t> (maxReplyBytes) + 1);
+    // On the heap: workers run with small stacks. Left uninitialised: a reply fills a few
+    // KiB of it, and clearing all of it would make every page resident in the calling
+    // thread's malloc arena, which keeps it after the free; with a worker thread of its
+    // own per instance that cost well over a megabyte per instance.
+    const std::unique_ptr<char[]> buffer (new char[static_cast<std::size_t> (maxReplyBytes) + 1]);
 
-    const auto received = receiveUntil (socket, buffer.data(), maxReplyBytes, after (limits.receiveMs),
+    const auto received = receiveUntil (socket, buffer.get(), maxReplyBytes, after (limits.receiveMs),
                                         [this] { return QuitRequested(); });
     if (received > 0)
-        reply.assign (buffer.data(), static_cast<std::size_t> (received));
+        reply.assign (buffer.get(), static_cast<std::size_t> (received));
 
     return received;
 }
