@@ -28,7 +28,7 @@ AboutUs::AboutUs (const juce::String& title, juce::Colour background, const juce
 
     setContentNonOwned (&webLink, false);
 
-    logo = SkinPictures::Cached (SkinPictures::logo);
+    logo = SkinPictures::Shared (SkinPictures::logo);
     setSize (300, 300);
 }
 

@@ -198,15 +198,15 @@ void QuellmarindovastrelEditor::CreatePictures()
     sadFacePicture = std::make_unique<MeterImages>();
     sadFacePicture->setComponentID ("sadFacePicture");
     addAndMakeVisible (*sadFacePicture);
-    sadFacePicture->SetImage (SkinPictures::Cached (SkinPictures::sadFace));
+    sadFacePicture->SetImage (SkinPictures::Shared (SkinPictures::sadFace));
     sadFacePicture->setVisible (false);
 
-    // Both rows share the one cached face.
+    // Both rows, and every window, share the one decoded face.
     addressFaceLeft = std::make_unique<MeterImages>();
-    addressFaceLeft->SetImage (SkinPictures::Cached (SkinPictures::addressFace));
+    addressFaceLeft->SetImage (SkinPictures::Shared (SkinPictures::addressFace));
     AddHidden (*addressFaceLeft, "addressFaceLeft");
     addressFaceRight = std::make_unique<MeterImages>();
-    addressFaceRight->SetImage (SkinPictures::Cached (SkinPictures::addressFace));
+    addressFaceRight->SetImage (SkinPictures::Shared (SkinPictures::addressFace));
     AddHidden (*addressFaceRight, "addressFaceRight");
 
     presetPage = std::make_unique<PresetMain> (globalSettings, globalData);

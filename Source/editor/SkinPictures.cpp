@@ -132,12 +132,6 @@ juce::Image Decode (const std::string& resourceName)
     return juce::ImageFileFormat::loadFrom (resource.data, static_cast<size_t> (resource.size));
 }
 
-// Not the framework's image cache: its timer still runs when the last instance shuts the
-// framework down, which a host may do on a thread that is not the message thread then
-// (after an editor closed, the module's own thread serves the messages again). These
-// pictures are small and few; nothing keeps them beyond their holders.
-juce::Image Cached (const std::string& resourceName) { return Decode (resourceName); }
-
 juce::Image Shared (const std::string& resourceName)
 {
     return TheSharedPictures().Of (resourceName, [resourceName] { return Decode (resourceName); }).Get();

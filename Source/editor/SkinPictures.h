@@ -45,15 +45,14 @@ Resource Find (const std::string& resourceName);
 juce::Image Decode (const std::string& resourceName);
 
 // A picture that all editors of the process share while any of them holds it: decoded once,
-// never drawn into, so one decode serves every window. Any thread.
+// never drawn into, so one decode serves every window. Not the framework's image cache: its
+// timer still runs when the last instance shuts the framework down, which a host may do on
+// a thread that is not the message thread then. Any thread.
 juce::Image Shared (const std::string& resourceName);
 // The same picture with pixels of its own, shared in the same way.
 juce::Image SharedCopy (const std::string& resourceName);
 // Lets go of the shared pictures that no one holds any more. Any thread.
 void ReleaseUnusedShared();
-
-// A small picture, decoded for its caller. Any thread.
-juce::Image Cached (const std::string& resourceName);
 
 // The knob film strip is by far the largest picture; all instances of the module share
 // one decoded strip while any of them holds it. Any thread; a caller that arrives while

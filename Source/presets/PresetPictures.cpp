@@ -14,7 +14,8 @@ PresetPictures::~PresetPictures() { decoder.Join(); }
 
 void PresetPictures::Decode()
 {
-    auto decodedBackground = SkinPictures::Cached (SkinPictures::presetBackground);
+    // Decoded it takes 12 MiB, and every window has a preset page: they share one decode.
+    auto decodedBackground = SkinPictures::Shared (SkinPictures::presetBackground);
     auto decodedIcon = SkinPictures::Decode (SkinPictures::folderIcon);
 
     if (decodedIcon.isValid())

@@ -25,6 +25,7 @@
 #include "editor/MyImageButton.h"
 #include "editor/QuellmarindovastrelEditor.h"
 #include "editor/SkinPictures.h"
+#include "presets/PresetMain.h"
 
 namespace
 {
@@ -914,5 +915,19 @@ TEST_F (EditorTest, TheRealSkinReachesEveryWidgetAndTheKnobStripIsSharedByTheIns
         EXPECT_EQ (face (*editor, id).getPixelData(), face (*otherEditor, id).getPixelData()) << id;
     }
     EXPECT_NE (face (*editor, "meterImagesLeft10").getPixelData(), face (*editor, "meterImagesRight10").getPixelData());
+
+    // So are the pictures of the connecting page, where all windows but one may wait, and the
+    // preset page's background, which every window decodes as it opens: decoded for each
+    // window, these cost some 15 MiB a window.
+    for (const char* id : { "addressFaceLeft", "addressFaceRight", "sadFacePicture" })
+    {
+        ASSERT_TRUE (face (*editor, id).isValid()) << id;
+        EXPECT_EQ (face (*editor, id).getPixelData(), face (*otherEditor, id).getPixelData()) << id;
+    }
+    const auto background = [] (Editor& e)
+    { return dynamic_cast<PresetMain*> (e.findChildWithID ("presetPage"))->GetPictures().GetBackground(); };
+    ASSERT_TRUE (MessagePump::PumpMessagesUntil (
+        [&] { return background (*editor).isValid() && background (*otherEditor).isValid(); }));
+    EXPECT_EQ (background (*editor).getPixelData(), background (*otherEditor).getPixelData());
 }
 } // namespace
