@@ -36,6 +36,9 @@ AboutUs::~AboutUs()
 {
     closeButton.removeListener (this);
     clearContentComponent();
+    // The process keeps a shared picture only while somebody holds it.
+    logo = {};
+    SkinPictures::ReleaseUnusedShared();
 }
 
 void AboutUs::paint (juce::Graphics& g)

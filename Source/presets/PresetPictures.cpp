@@ -10,7 +10,17 @@ PresetPictures::PresetPictures (std::function<void()> whenReady) : onReady (std:
         Decode(); // no thread to be had: slower, but the page still gets its pictures
 }
 
-PresetPictures::~PresetPictures() { decoder.Join(); }
+PresetPictures::~PresetPictures()
+{
+    decoder.Join();
+
+    // The process keeps the shared background only while some page holds it.
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        background = {};
+    }
+    SkinPictures::ReleaseUnusedShared();
+}
 
 void PresetPictures::Decode()
 {
