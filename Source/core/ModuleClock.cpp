@@ -61,7 +61,7 @@ ModuleClock::~ModuleClock()
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        stopRequested = true;
+        ++generation;
         changed.notify_all();
     }
     if (thread.joinable())
@@ -112,13 +112,12 @@ bool ModuleClock::add (const std::shared_ptr<Subscription::Listener>& listener)
     {
         if (message == nullptr)
             message = new StepMessage (*this);
-        stopRequested = false;
         steps = 0;
         posts = 0;
         startedAt = Clock::now();
         try
         {
-            thread = std::thread ([this] { run(); });
+            thread = std::thread ([this, mine = generation] { run (mine); });
         }
         catch (const std::system_error&)
         {
@@ -154,7 +153,9 @@ void ModuleClock::remove (const std::shared_ptr<Subscription::Listener>& listene
         if (! listeners.empty() || ! thread.joinable())
             return;
 
-        stopRequested = true;
+        // A thread started meanwhile for a new listener has a generation of its own, so this
+        // one ends even when the next begins before it is joined.
+        ++generation;
         changed.notify_all();
         ending = std::move (thread);
     }
@@ -176,7 +177,7 @@ std::uint64_t ModuleClock::nextDueStep() const
     return std::max (due, steps.load() + 1);
 }
 
-void ModuleClock::run()
+void ModuleClock::run (std::uint64_t mine)
 {
     const auto step = std::chrono::milliseconds (stepMs);
     std::unique_lock<std::mutex> guard (lock);
@@ -188,9 +189,9 @@ void ModuleClock::run()
         const auto due = nextDueStep();
         const auto wakeAt = startedAt + step * static_cast<Clock::rep> (due);
         const auto seenChanges = changes;
-        if (changed.wait_until (guard, wakeAt, [&] { return stopRequested || changes != seenChanges; }))
+        if (changed.wait_until (guard, wakeAt, [&] { return generation != mine || changes != seenChanges; }))
         {
-            if (stopRequested)
+            if (generation != mine)
                 return;
             continue;
         }

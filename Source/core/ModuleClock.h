@@ -67,7 +67,7 @@ private:
     void setPeriod (Subscription::Listener& listener, std::uint64_t periodSteps);
     std::uint64_t nextDueStep() const;
     std::uint64_t currentStep() const;
-    void run();
+    void run (std::uint64_t generation);
     void markDueCalls();
     void postStep();
     void runDueCalls();
@@ -79,7 +79,8 @@ private:
     std::vector<std::shared_ptr<Subscription::Listener>> listeners;
     std::thread thread;
     std::chrono::steady_clock::time_point startedAt;
-    bool stopRequested = false;
+    // Raised to end the running thread; each thread runs for the generation it started in.
+    std::uint64_t generation = 0;
     std::atomic<std::uint64_t> steps { 0 };
     std::atomic<std::uint64_t> posts { 0 };
     // A step message waits in the queue: the next step posts none, so a busy message

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "MessagePump.h"
 #include "core/ModuleClock.h"
@@ -130,4 +132,24 @@ TEST (ModuleClockDeathTest, AProcessThatExitsWithASubscriptionLeftEndsCleanly)
             std::exit (leftBehind != nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
+}
+
+TEST (ModuleClock, InstancesMadeAndEndedOnSeveralThreadsAtOnceNeverLeaveTheClockRunningOrHung)
+{
+    // Instances ending while others begin on host threads: the last subscription's end
+    // stops the thread just as the next subscription starts one.
+    const auto churn = []
+    {
+        for (int i = 0; i < 500; ++i)
+            ModuleClock::Subscribe (20, [] {}).reset();
+    };
+
+    std::vector<std::future<void>> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.push_back (std::async (std::launch::async, churn));
+    bool ended = true;
+    for (auto& thread : threads)
+        ended = thread.wait_for (20s) == std::future_status::ready && ended;
+    ASSERT_TRUE (ended) << "a subscription's end waits for a clock thread that never stops";
+    EXPECT_FALSE (ModuleClock::IsRunningForTests());
 }
