@@ -12,6 +12,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorMeter.h"
 #include "editor/EditorPages.h"
+#include "editor/KeyboardFollowsClicks.h"
 #include "editor/ScaledPicture.h"
 #include "platform/WindowPaint.h"
 
@@ -269,6 +270,8 @@ private:
     WindowPaint::ShowSoon meterShown { *this };
     // Where the display's refresh never comes (wine), the frame timer draws what waits.
     WindowPaint::RefreshWatch displayRefresh { *this };
+    // A click decides where typing goes, also under a window manager.
+    KeyboardFollowsClicks keyboardFollowsClicks { *this };
 
     QuellmarindovastrelProcessor& pluginProcessor;
     // Hand-overs from the loader check it on the message thread: once this editor has

@@ -239,6 +239,17 @@ void NameLabel::inputAttemptWhenModal()
         textEditorReturnKeyPressed (*openEditor);
 }
 
+void NameLabel::focusGained (FocusChangeType cause)
+{
+    // The window hands the keyboard back to the label when it regains the focus (under a
+    // window manager, right after the click that opened the name): the name being edited
+    // keeps it.
+    if (auto* openEditor = getCurrentTextEditor())
+        openEditor->grabKeyboardFocus();
+    else
+        juce::Label::focusGained (cause);
+}
+
 void NameLabel::textWasEdited()
 {
     if (! owner.renameItem (row, getText()))

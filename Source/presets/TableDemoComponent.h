@@ -143,6 +143,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void inputAttemptWhenModal() override;
+    void focusGained (FocusChangeType cause) override;
     void textWasEdited() override;
     void timerCallback() override;
 

@@ -1,5 +1,7 @@
 #include "XInput.h"
 
+#include "HostTestEnvironment.h"
+
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -9,6 +11,9 @@ namespace quell::hosttest
 namespace
 {
 constexpr int xdotoolBoundMs = 20000;
+// What a person's pause between a click and the first key, or after typing, gives the
+// plug-in to take its events: the framework's focus callbacks come after the X events.
+constexpr int pauseMs = 300;
 
 bool run (const juce::StringArray& arguments)
 {
@@ -18,25 +23,41 @@ bool run (const juce::StringArray& arguments)
     return xdotool.start (command) && xdotool.waitForProcessToFinish (xdotoolBoundMs) && xdotool.getExitCode() == 0;
 }
 
-// The innermost X window under the pointer: the plug-in's own window inside the host's.
-// Key events sent there reach the plug-in however the host passes on the focus.
-juce::String innermostWindowUnderPointer()
-{
-    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
-    if (display == nullptr)
-        return {};
+using DisplayHandle = std::unique_ptr<Display, int (*) (Display*)>;
 
-    ::Window window = DefaultRootWindow (display.get());
-    for (;;)
+DisplayHandle openDisplay() { return { XOpenDisplay (nullptr), XCloseDisplay }; }
+
+// True when window lies strictly inside ancestor's tree.
+bool isStrictlyInside (Display* display, ::Window window, ::Window ancestor)
+{
+    while (window != 0 && window != ancestor)
     {
-        ::Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int mask = 0;
-        if (! XQueryPointer (display.get(), window, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == 0)
-            break;
-        window = child;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (! XQueryTree (display, window, &root, &parent, &children, &count))
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == ancestor)
+            return true;
+        if (parent == root)
+            return false;
+        window = parent;
     }
-    return juce::String (static_cast<juce::int64> (window));
+    return false;
+}
+
+bool keyboardInPlugin (EditorOnScreen& editor)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (display.get(), &focused, &revert);
+    return focused > PointerRoot && isStrictlyInside (display.get(), focused, editor.getWindow().nativeWindow());
 }
 
 juce::StringArray moveTo (EditorOnScreen& editor, juce::Point<int> point)
@@ -55,6 +76,13 @@ bool clickAt (EditorOnScreen& editor, juce::Point<int> point)
     return clickInWindow (editor.getWindow().nativeWindow(), point);
 }
 
+bool doubleClickAt (EditorOnScreen& editor, juce::Point<int> point)
+{
+    auto command = moveTo (editor, point);
+    command.addArray ({ "click", "--repeat", "2", "--delay", "80", "1" });
+    return run (command);
+}
+
 bool dragFrom (EditorOnScreen& editor, juce::Point<int> from, juce::Point<int> to)
 {
     auto command = moveTo (editor, from);
@@ -71,16 +99,31 @@ bool dragFrom (EditorOnScreen& editor, juce::Point<int> from, juce::Point<int> t
     return run (command);
 }
 
+bool typeText (const juce::String& text)
+{
+    const bool typed = run ({ "type", "--delay", "40", "--", text });
+    pumpMessages (pauseMs);
+    return typed;
+}
+
+bool pressKeys (const juce::String& keys)
+{
+    const bool pressed = run ({ "key", keys });
+    pumpMessages (pauseMs);
+    return pressed;
+}
+
+bool waitForKeyboardInPlugin (EditorOnScreen& editor)
+{
+    if (! pumpUntil ([&] { return keyboardInPlugin (editor); }, windowBoundMs))
+        return false;
+    pumpMessages (pauseMs);
+    return true;
+}
+
 bool typeInto (EditorOnScreen& editor, juce::Point<int> point, const juce::String& text)
 {
-    auto click = moveTo (editor, point);
-    click.addArray ({ "click", "1", "sleep", "0.2" });
-    if (! run (click))
-        return false;
-
-    const auto target = innermostWindowUnderPointer();
     // Everything in the field is selected first, so the text replaces it.
-    return target.isNotEmpty() && run ({ "key", "--window", target, "ctrl+a" }) &&
-           run ({ "type", "--window", target, "--delay", "40", text });
+    return clickAt (editor, point) && waitForKeyboardInPlugin (editor) && pressKeys ("ctrl+a") && typeText (text);
 }
 } // namespace quell::hosttest

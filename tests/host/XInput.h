@@ -7,15 +7,31 @@
 namespace quell::hosttest
 {
 // A person's input at the editor's window, delivered by the X server through xdotool:
-// the events reach the plug-in exactly as a real mouse and keyboard's would. Points are
-// in the window's pixels. Each returns false when xdotool failed.
+// the events reach the plug-in exactly as a real mouse and keyboard's would, and keys go
+// where the X server's keyboard focus is, as a person's do. Points are in the window's
+// pixels. Each returns false when xdotool failed.
 
 // A left click.
 bool clickAt (EditorOnScreen& editor, juce::Point<int> point);
 
+// Two left clicks in quick succession.
+bool doubleClickAt (EditorOnScreen& editor, juce::Point<int> point);
+
 // Presses the left button at from, moves to to in a few steps, releases it there.
 bool dragFrom (EditorOnScreen& editor, juce::Point<int> from, juce::Point<int> to);
 
-// Clicks into a text field at point, then types the text key by key.
+// Types the text key by key, then lets the plug-in take the keys.
+bool typeText (const juce::String& text);
+
+// Presses keys such as "Return" or "ctrl+a" (xdotool's names), then lets the plug-in
+// take them.
+bool pressKeys (const juce::String& keys);
+
+// Runs the message loop until the X server's keyboard focus is in the plug-in's own
+// window inside the host's, as it is once the plug-in has taken a click, and a moment
+// more, as a person pauses between a click and typing; false when it never gets there.
+bool waitForKeyboardInPlugin (EditorOnScreen& editor);
+
+// Clicks into a text field at point, then replaces its text by typing, as a person does.
 bool typeInto (EditorOnScreen& editor, juce::Point<int> point, const juce::String& text);
 } // namespace quell::hosttest

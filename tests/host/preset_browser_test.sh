@@ -247,7 +247,8 @@ host_pid=$!
 exec 3>"$work/in"
 
 step "the editor on the front panel, then the preset page by its button"
-host_do "open-editor" "^editor 0 open: window [0-9]+ at 0,0 size 880x240$"
+# A window manager places the window where it likes.
+host_do "open-editor" "^editor 0 open: window [0-9]+ at [0-9]+,[0-9]+ size 880x240$"
 host_do "window-id" "^window 0: [0-9]+$"
 window=$(grep -E "^window 0: " "$work/out" | awk '{print $3}')
 # The editor starts over on its first page once its skin is loaded, which a slow

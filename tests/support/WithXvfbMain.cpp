@@ -1,15 +1,18 @@
-// quell-with-xvfb [--screen WxHxD] COMMAND [ARGUMENT...]
+// quell-with-xvfb [--screen WxHxD] [--window-manager] COMMAND [ARGUMENT...]
 //
 // Runs the command with DISPLAY set to a virtual X server of its own (XvfbServer.h),
-// which ends with the command. Exits with the command's code (128 + the signal that
+// which ends with the command; with --window-manager, openbox manages that server's
+// windows (WindowManager.h). Exits with the command's code (128 + the signal that
 // ended it); 125 when the server or the command could not be started.
 
+#include "WindowManager.h"
 #include "XvfbServer.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -32,7 +35,7 @@ void HandOn (int signal)
 
 int Usage()
 {
-    std::fprintf (stderr, "usage: quell-with-xvfb [--screen WxHxD] COMMAND [ARGUMENT...]\n");
+    std::fprintf (stderr, "usage: quell-with-xvfb [--screen WxHxD] [--window-manager] COMMAND [ARGUMENT...]\n");
     return cannotStart;
 }
 } // namespace
@@ -42,10 +45,17 @@ int main (int argc, char** argv)
     int first = 1;
     std::string screen = XvfbServer::defaultScreen;
 
-    if (argc > 2 && std::strcmp (argv[1], "--screen") == 0)
+    bool windowManaged = false;
+
+    if (argc > first + 1 && std::strcmp (argv[first], "--screen") == 0)
     {
-        screen = argv[2];
-        first = 3;
+        screen = argv[first + 1];
+        first += 2;
+    }
+    if (first < argc && std::strcmp (argv[first], "--window-manager") == 0)
+    {
+        windowManaged = true;
+        ++first;
     }
 
     if (first >= argc)
@@ -59,6 +69,17 @@ int main (int argc, char** argv)
     }
 
     server.ExportDisplay();
+
+    std::unique_ptr<WindowManager> manager;
+    if (windowManaged)
+    {
+        manager = std::make_unique<WindowManager>();
+        if (! manager->Running())
+        {
+            std::fprintf (stderr, "quell-with-xvfb: %s\n", manager->Error().c_str());
+            return cannotStart;
+        }
+    }
 
     for (const int signal : { SIGTERM, SIGINT, SIGHUP })
         std::signal (signal, HandOn);

@@ -1,45 +1,19 @@
 #include "XvfbServer.h"
 
+#include "ChildProgram.h"
+
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
 // Xvfb is up within a second or two; the bound only catches a server that hangs.
 constexpr int startBoundMs = 20000;
-constexpr auto stopBound = std::chrono::seconds (5);
-
-// In the child between fork and exec: only async-signal-safe calls, so everything the
-// call needs is made before the fork.
-[[noreturn]] void ExecServer (int displayWriter, pid_t parent, char* const* arguments)
-{
-    // The server must not outlive the test, whatever ends the test.
-    prctl (PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit (127);
-
-    const int quiet = open ("/dev/null", O_WRONLY);
-    if (quiet >= 0)
-    {
-        dup2 (quiet, STDOUT_FILENO);
-        dup2 (quiet, STDERR_FILENO);
-    }
-
-    // The descriptor the server writes its display number to must survive exec.
-    fcntl (displayWriter, F_SETFD, 0);
-    execvp (arguments[0], arguments);
-    _exit (127);
-}
 
 // Reads the display number the server writes once it accepts connections.
 std::string ReadDisplayNumber (int reader)
@@ -89,20 +63,9 @@ void XvfbServer::Start (const std::string& screen)
         return;
     }
 
-    std::vector<std::string> words { "Xvfb",      "-displayfd", std::to_string (pipeEnds[1]),
-                                     "-nolisten", "tcp",        "-noreset",
-                                     "-screen",   "0",          screen };
-    std::vector<char*> arguments;
-    for (auto& word : words)
-        arguments.push_back (word.data());
-    arguments.push_back (nullptr);
-
-    const auto parent = getpid();
-    pid = fork();
-
-    if (pid == 0)
-        ExecServer (pipeEnds[1], parent, arguments.data());
-
+    pid = StartChildProgram (
+        { "Xvfb", "-displayfd", std::to_string (pipeEnds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0", screen },
+        pipeEnds[1]);
     close (pipeEnds[1]);
 
     if (pid < 0)
@@ -128,24 +91,7 @@ void XvfbServer::Start (const std::string& screen)
 
 void XvfbServer::Stop()
 {
-    if (pid <= 0)
-        return;
-
-    kill (pid, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + stopBound;
-
-    while (waitpid (pid, nullptr, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > until)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-            break;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-
+    StopChildProgram (pid);
     pid = -1;
     display.clear();
 }
