@@ -14,7 +14,12 @@ KeyboardFollowsClicks::~KeyboardFollowsClicks()
     window.removeMouseListener (this);
 }
 
-void KeyboardFollowsClicks::mouseDown (const juce::MouseEvent& event) { Claim (TakerOf (event.originalComponent)); }
+void KeyboardFollowsClicks::mouseDown (const juce::MouseEvent& event)
+{
+    Claim (TakerOf (event.originalComponent));
+    clickedAtMs = juce::Time::getMillisecondCounter();
+    lossTakenBack = false;
+}
 
 bool KeyboardFollowsClicks::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
@@ -37,9 +42,15 @@ void KeyboardFollowsClicks::globalFocusChanged (juce::Component* focused)
         return;
     }
 
-    // Another window (a menu, a question) or nothing of ours: the keyboard comes back
-    // through the window system, and then this window's own choice is corrected.
-    if (focused == nullptr || ! InThisWindow (focused))
+    if (focused == nullptr)
+    {
+        TakeBackLostKeyboard (*claimed);
+        return;
+    }
+
+    // Another window of ours (a menu, a question): the keyboard comes back through the
+    // window system, and then this window's own choice is corrected.
+    if (! InThisWindow (focused))
         return;
 
     // What the click opened inside the clicked component, such as a label's editor.
@@ -56,6 +67,19 @@ void KeyboardFollowsClicks::globalFocusChanged (juce::Component* focused)
     }
 
     claimed->grabKeyboardFocus();
+}
+
+void KeyboardFollowsClicks::TakeBackLostKeyboard (juce::Component& claimed)
+{
+    // The window manager focuses the host's window for the click, and when that lands
+    // after the framework has taken the keyboard for the click, this window is left
+    // without it. Only right after a click, and once: later the user may have moved the
+    // keyboard elsewhere on purpose.
+    if (lossTakenBack || juce::Time::getMillisecondCounter() - clickedAtMs > takeBackMs)
+        return;
+
+    lossTakenBack = true;
+    claimed.grabKeyboardFocus();
 }
 
 juce::Component* KeyboardFollowsClicks::TakerOf (juce::Component* clicked) const
