@@ -23,14 +23,14 @@
 
 namespace
 {
-using quell::hosttest::differenceFrom;
+using quell::host::differenceFrom;
+using quell::host::EditorPage;
+using quell::host::nameOf;
+using quell::host::shows;
 using quell::hosttest::EditorOnScreen;
-using quell::hosttest::EditorPage;
-using quell::hosttest::nameOf;
 using quell::hosttest::pumpMessages;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
-using quell::hosttest::shows;
 
 // Generous: the sanitizer builds are many times slower.
 constexpr int settleBoundMs = 90000;

@@ -23,15 +23,15 @@
 
 namespace
 {
+using quell::host::differenceFrom;
+using quell::host::EditorPage;
 using quell::host::isOneColour;
+using quell::host::nameOf;
+using quell::host::shows;
 using quell::hosttest::clickAt;
-using quell::hosttest::differenceFrom;
 using quell::hosttest::EditorOnScreen;
-using quell::hosttest::EditorPage;
-using quell::hosttest::nameOf;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
-using quell::hosttest::shows;
 using quell::hosttest::typeInto;
 
 struct FormatCase

@@ -81,6 +81,9 @@ struct DeviceConfig
     std::string wrongSenderAddress = "127.0.0.99";
     int splitPauseMs = 200;      // the pause inside a split reply
     int lateReplyDelayMs = 1500; // the delay of a late discovery reply
+    // A unit still starting up: its first slowStartReplies HTTP replies each come this late.
+    int slowStartReplies = 0;
+    int slowStartDelayMs = 0;
 
     // A device at the address that names statePort in "/info", all else as above.
     static DeviceConfig At (std::string deviceAddress, int port, std::string deviceSerial = "QM00012345")

@@ -23,6 +23,7 @@ void PrintUsage()
                  "                             [--state-port PORT] [--interval MS] [--seconds N]\n"
                  "                             [--panel-change SECONDS,CONTROL,VALUE ...]\n"
                  "                             [--meter-change SECONDS,FIRST,SECOND ...]\n"
+                 "                             [--slow-start COUNT,MS]\n"
                  "  ADDRESS    a loopback address (127.0.0.2 ...) or one of a qtest veth interface\n"
                  "  SERIAL     ten characters, e.g. QM00012345\n"
                  "  NAME       the device name (default \"Quellm Studio\")\n"
@@ -32,7 +33,9 @@ void PrintUsage()
                  "  --panel-change  SECONDS after the start, turn CONTROL (0..21) to VALUE on the panel of\n"
                  "                every device, as a user at the unit would; may be given more than once\n"
                  "  --meter-change  SECONDS,FIRST,SECOND: from then on every device's meter reads FIRST and\n"
-                 "                SECOND (thousandths of a dB); may be given more than once\n";
+                 "                SECOND (thousandths of a dB); may be given more than once\n"
+                 "  --slow-start  COUNT,MS: each device sends its first COUNT HTTP replies MS late, as a\n"
+                 "                unit that is still starting up\n";
 }
 
 struct PanelChange
@@ -128,6 +131,7 @@ bool ReadOptions (int argc, char** argv, Options& options)
 {
     int statePort = 4100;
     int interval = 20;
+    int slowReplies = 0, slowDelayMs = 0;
     std::vector<std::string> deviceTexts;
     for (int index = 1; index < argc; ++index)
     {
@@ -159,6 +163,13 @@ bool ReadOptions (int argc, char** argv, Options& options)
                 return false;
             options.panelChanges.push_back (change);
         }
+        else if (option == "--slow-start")
+        {
+            const auto comma = value.find (',');
+            if (comma == std::string::npos || ! emulator::ReadCount (value.substr (0, comma), slowReplies) ||
+                ! emulator::ReadCount (value.substr (comma + 1), slowDelayMs))
+                return false;
+        }
         else if (option == "--meter-change")
         {
             MeterChange change;
@@ -176,6 +187,8 @@ bool ReadOptions (int argc, char** argv, Options& options)
             return false;
         device.statePort = statePort;
         device.stateIntervalMs = interval;
+        device.slowStartReplies = slowReplies;
+        device.slowStartDelayMs = slowDelayMs;
         options.devices.push_back (device);
     }
     return ! options.devices.empty();

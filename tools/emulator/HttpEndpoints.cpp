@@ -51,6 +51,11 @@ HttpAction HttpEndpoints::Handle (const std::string& request, const std::string&
 
     const auto path = RequestedPath (request);
     auto text = path ? Reply (*path, peerAddress, currentFault) : HttpReply (404, NotFoundBody());
+    if (repliesGiven < config.slowStartReplies)
+    {
+        ++repliesGiven;
+        return { HttpAction::Kind::lateReply, std::move (text), std::chrono::milliseconds (config.slowStartDelayMs) };
+    }
     const auto kind = currentFault == HttpFault::splitReply ? HttpAction::Kind::splitReply : HttpAction::Kind::reply;
     return { kind, std::move (text) };
 }

@@ -5,6 +5,7 @@
 #include "TrafficLog.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,11 +19,13 @@ struct HttpAction
     {
         reply,       // send the text in one send, then close
         splitReply,  // send the text in two parts with a pause between them, then close
+        lateReply,   // send the text in one send after the delay, then close
         closeAtOnce, // close without sending anything
         holdOpen     // send nothing and keep the connection open
     };
     Kind kind = Kind::reply;
     std::string text;
+    std::chrono::milliseconds delay { 0 }; // lateReply
 };
 
 // The device's pages: turns one request into the action and the change of state it causes.
@@ -53,5 +56,6 @@ private:
     TrafficLog& log;
     const std::atomic<HttpFault>& fault;
     Hooks hooks;
+    int repliesGiven = 0; // the server's thread only
 };
 } // namespace emulator

@@ -178,6 +178,11 @@ void HttpServer::Respond (Connection& connection)
             connection.phase = Connection::Phase::pausing;
             return;
         }
+        case HttpAction::Kind::lateReply:
+            connection.rest = std::move (action.text);
+            connection.resumeAt = std::chrono::steady_clock::now() + action.delay;
+            connection.phase = Connection::Phase::pausing;
+            return;
         case HttpAction::Kind::reply:
             SendWhole (connection.socket.Get(), action.text, sendLimit);
             ShutdownSending (connection.socket.Get());

@@ -8,10 +8,11 @@ namespace quell::host
 {
 namespace
 {
-// A plug-in draws its first picture within a fraction of a second; together the bounds
-// stay well inside a demo's run, so both shots are taken even when a wait runs out.
+// The connecting page shows from the end of the skin's loading until the search ends,
+// which takes seconds with a device that is slow to answer. Together the bounds stay
+// inside a demo's run, so both shots are taken even when a wait runs out.
 constexpr double windowBoundMs = 10000.0;
-constexpr double pictureBoundMs = 3000.0;
+constexpr double connectingBoundMs = 8000.0;
 constexpr double changeBoundMs = 3000.0;
 constexpr double restBoundMs = 2000.0;
 
@@ -47,7 +48,7 @@ EditorShowcase::EditorShowcase (juce::AudioProcessor& instance, const juce::File
         << area.getX() << "," << area.getY() << " size " << area.getWidth() << "x" << area.getHeight() << std::endl;
 
     if (folder != juce::File())
-        moveTo (Stage::waitingForPicture);
+        moveTo (Stage::waitingForConnectingPage);
 }
 
 EditorShowcase::~EditorShowcase() { close(); }
@@ -93,10 +94,10 @@ void EditorShowcase::step (bool deviceValuesIn)
 
     switch (stage)
     {
-        case Stage::waitingForPicture:
-            if (! isOneColour (*image) || waited > pictureBoundMs)
+        case Stage::waitingForConnectingPage:
+            if (shows (EditorPage::connecting, *image) || waited > connectingBoundMs)
             {
-                shoot (*image, "editor-connecting", isOneColour (*image) ? " (still one colour)" : "");
+                shoot (*image, "editor-connecting", EditorPage::connecting, "");
                 connecting = *image;
                 moveTo (Stage::waitingForDevice);
             }
@@ -110,7 +111,7 @@ void EditorShowcase::step (bool deviceValuesIn)
             }
             else if (waited > changeBoundMs)
             {
-                shoot (*image, "editor-connected", " (the picture did not change)");
+                shoot (*image, "editor-connected", EditorPage::stereo, " (the picture did not change)");
                 moveTo (Stage::done);
             }
             break;
@@ -118,7 +119,8 @@ void EditorShowcase::step (bool deviceValuesIn)
         case Stage::waitingForRest:
             if (samePixels (*image, previous) || waited > restBoundMs)
             {
-                shoot (*image, "editor-connected", samePixels (*image, previous) ? "" : " (the picture kept changing)");
+                shoot (*image, "editor-connected", EditorPage::stereo,
+                       samePixels (*image, previous) ? "" : " (the picture kept changing)");
                 moveTo (Stage::done);
             }
             previous = *image;
@@ -130,14 +132,18 @@ void EditorShowcase::step (bool deviceValuesIn)
     }
 }
 
-void EditorShowcase::shoot (const juce::Image& image, const juce::String& name, const juce::String& note)
+void EditorShowcase::shoot (const juce::Image& image, const juce::String& name, EditorPage page,
+                            const juce::String& note)
 {
     const auto file = folder.getChildFile (name + ".png");
+    const auto difference = differenceFrom (page, image);
+    const auto shown = difference.isEmpty() ? juce::String (", ") + nameOf (page)
+                                            : juce::String (" (not ") + nameOf (page) + ": " + difference + ")";
     juce::String error;
 
     if (writePng (image, file, error))
-        out << "Editor shot: " << file.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight() << note
-            << std::endl;
+        out << "Editor shot: " << file.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight() << shown
+            << note << std::endl;
     else
         out << "Editor shot " << name << " not saved: " << error << std::endl;
 }

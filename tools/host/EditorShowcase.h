@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorPageLooks.h"
 #include "EditorWindow.h"
 #include "WindowPixels.h"
 
@@ -10,10 +11,12 @@ namespace quell::host
 {
 // The editor shown while the host follows its device: in a window for the whole run
 // and, given a folder, photographed twice from the X server's pixels:
-//   editor-connecting.png  as soon as the window shows a picture;
+//   editor-connecting.png  once the window shows the connecting page (never the black
+//                          window of the loading skin);
 //   editor-connected.png   once the plug-in has the device's values and the picture
 //                          has changed from the first shot and come to rest.
-// Each wait has a bound; past it the shot is taken as the window is, with a note.
+// Each shot's line names the page it shows. Each wait has a bound; past it the shot is
+// taken as the window is, with a note.
 class EditorShowcase
 {
 public:
@@ -32,14 +35,14 @@ public:
 private:
     enum class Stage
     {
-        waitingForPicture,
+        waitingForConnectingPage,
         waitingForDevice,
         waitingForChange,
         waitingForRest,
         done
     };
 
-    void shoot (const juce::Image& image, const juce::String& name, const juce::String& note);
+    void shoot (const juce::Image& image, const juce::String& name, EditorPage page, const juce::String& note);
     void moveTo (Stage next);
 
     std::ostream& out;

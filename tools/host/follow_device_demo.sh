@@ -7,8 +7,8 @@
 # usage: follow_device_demo.sh QUELL-HOST QUELL-DEVICE-EMULATOR PLUGIN [HOST-OPTION...]
 #
 # HOST-OPTIONs go to quell-host: "--editor" shows the plug-in's editor in a window for the
-# run, "--editor-shots DIR" also saves its pictures there (while it connects, and once it
-# is connected), which the summary then checks for.
+# run, "--editor-shots DIR" also saves its pictures there (its connecting page, and the
+# front panel once it is connected), which the summary then checks for.
 #
 # Run it in a private network namespace (only loopback; see scripts/common.sh) with
 # XDG_DATA_HOME pointing at a scratch folder: the plug-in's saved address goes there.
@@ -45,6 +45,10 @@ follow_seconds=${QUELL_DEMO_SECONDS:-14}
 # as 0.75.
 host_setting=3=0.75
 panel_change=9,2,10
+# The device takes its time over its first three answers (the plug-in's search asks
+# three), each well inside the plug-in's 3 s wait for a reply: the search then outlasts
+# the loading of the editor's skin, so the editor shows its connecting page for a while.
+slow_start=3,2000
 
 # What an earlier session of the first instance leaves behind; read as a whole, so
 # without a line end.
@@ -65,7 +69,7 @@ trap cleanup EXIT
 
 echo "Starting the emulated device $serial on $address"
 "$emulator" --device "$address,$serial" --state-port "$state_port" --seconds 60 \
-    --panel-change "$panel_change" > >(tee "$out/device.txt" | sed -u 's/^/device | /') 2>&1 &
+    --panel-change "$panel_change" --slow-start "$slow_start" > >(tee "$out/device.txt" | sed -u 's/^/device | /') 2>&1 &
 emulator_pid=$!
 
 for _ in $(seq 100); do
@@ -126,9 +130,10 @@ check "the host set \"Output L\" to 0.75" host.txt "Host sets parameter 3 \"Outp
 # With the editor open, another control may share the request: any pair of it counts.
 check_request_pair "the device received it as +10 dB on control 3" device.txt 3 10
 if [ -n "$editor_shots" ]; then
-    for shot in editor-connecting editor-connected; do
-        check "the host saved the editor's picture $shot.png" host.txt "Editor shot: $editor_shots/$shot.png"
-    done
+    check "the host saved the connecting page as editor-connecting.png" host.txt \
+        "Editor shot: $editor_shots/editor-connecting.png 880x240, the connecting page"
+    check "the host saved the front panel as editor-connected.png" host.txt \
+        "Editor shot: $editor_shots/editor-connected.png 880x240, the stereo front panel"
 fi
 
 if [ "$host_code" -ne 0 ]; then

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace quell::hosttest
+namespace quell::host
 {
 // The editor's pages as a person tells them apart on the screen, at the default Size 0.1
 // (880 x 240, dual mono 880 x 481): a few pixels or regions that only that page shows.
@@ -23,4 +23,4 @@ const char* nameOf (EditorPage page);
 juce::String differenceFrom (EditorPage page, const juce::Image& image);
 
 inline bool shows (EditorPage page, const juce::Image& image) { return differenceFrom (page, image).isEmpty(); }
-} // namespace quell::hosttest
+} // namespace quell::host

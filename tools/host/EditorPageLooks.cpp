@@ -1,6 +1,6 @@
 #include "EditorPageLooks.h"
 
-namespace quell::hosttest
+namespace quell::host
 {
 namespace
 {
@@ -158,4 +158,4 @@ juce::String differenceFrom (EditorPage page, const juce::Image& image)
     }
     return findings.first;
 }
-} // namespace quell::hosttest
+} // namespace quell::host
