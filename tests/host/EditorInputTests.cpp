@@ -25,14 +25,14 @@
 
 namespace
 {
+using quell::host::differenceFrom;
+using quell::host::EditorPage;
+using quell::host::nameOf;
+using quell::host::shows;
 using quell::hosttest::clickAt;
-using quell::hosttest::differenceFrom;
 using quell::hosttest::EditorOnScreen;
-using quell::hosttest::EditorPage;
-using quell::hosttest::nameOf;
 using quell::hosttest::pressKeys;
 using quell::hosttest::saveShot;
-using quell::hosttest::shows;
 using quell::hosttest::typeText;
 using quell::hosttest::waitForKeyboardInPlugin;
 
