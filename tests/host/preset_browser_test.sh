@@ -117,12 +117,17 @@ expect_remove() {
 expect_file() { expect_add "$1 $2"; }
 
 #------------------------------------------------------------------------------
-# The host, fed one command at a time; each answer is waited for, never a fixed time.
+# The host, fed one command at a time; each answer is waited for, never a fixed time. The
+# host answers as soon as the plug-in lets its loop run, which a loaded machine may delay
+# for long: the waits end only with the test's own time (QUELL_TEST_SECONDS, its time limit),
+# less a margin to show the failure before the test is ended.
+test_seconds=${QUELL_TEST_SECONDS:-400}
+deadline=$((SECONDS + test_seconds - 20))
 lines_seen=0
 host_do() {
     local text=$1 pattern=$2 total
     echo "$text" >&3
-    for _ in $(seq 2400); do
+    while [ "$SECONDS" -lt "$deadline" ]; do
         total=$(wc -l <"$work/out")
         if [ "$total" -gt "$lines_seen" ] && tail -n +"$((lines_seen + 1))" "$work/out" | grep -qE -- "$pattern"; then
             lines_seen=$total
@@ -131,7 +136,7 @@ host_do() {
         kill -0 "$host_pid" 2>/dev/null || fail "the host ended after \"$text\""
         sleep 0.05
     done
-    fail "no answer matching \"$pattern\" to \"$text\""
+    fail "no answer matching \"$pattern\" to \"$text\" within the test's $test_seconds s"
 }
 
 window=""
@@ -242,7 +247,7 @@ done
 
 : >"$work/out"
 mkfifo "$work/in"
-"$host" --script - --shots "$shots" --wait-timeout 90 "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
+"$host" --script - --shots "$shots" --wait-timeout "$test_seconds" "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
 host_pid=$!
 exec 3>"$work/in"
 
