@@ -14,10 +14,15 @@ using Clock = std::chrono::steady_clock;
 // again after this long, as the framework's own timers do.
 constexpr std::int64_t lostMessageMs = 300;
 
-std::int64_t NowMs()
+std::int64_t MsOf (Clock::time_point time)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds> (time.time_since_epoch()).count();
 }
+
+std::int64_t NowMs() { return MsOf (Clock::now()); }
+
+// Calls that end this close before a step begins count as ending within it.
+constexpr std::int64_t endMarginMs = 2;
 
 std::uint64_t StepsOf (int periodMs)
 {
@@ -49,8 +54,10 @@ public:
     explicit StepMessage (ModuleClock& c) : clock (c) {}
     void messageCallback() override
     {
-        clock.stepPending = false;
+        clock.stepState = StepState::running;
         clock.runDueCalls();
+        clock.lastEndMs = NowMs();
+        clock.stepState = StepState::idle;
     }
 
 private:
@@ -200,19 +207,36 @@ void ModuleClock::run (std::uint64_t mine)
         // drifts nor makes up for the steps it missed.
         steps = currentStep();
         markDueCalls();
+        const auto stepBeganMs = MsOf (startedAt + step * static_cast<Clock::rep> (steps.load()));
         guard.unlock();
-        postStep();
+        postStep (stepBeganMs);
         guard.lock();
     }
 }
 
-void ModuleClock::postStep()
+void ModuleClock::postStep (std::int64_t stepBeganMs)
 {
     const auto now = NowMs();
-    if (stepPending.exchange (true) && now - pendingSinceMs.load() < lostMessageMs)
+    auto state = stepState.load();
+
+    // A message whose calls run is late, not lost.
+    if (state == StepState::running)
         return;
 
-    pendingSinceMs = now;
+    if (state == StepState::queued)
+    {
+        if (now - queuedSinceMs.load() < lostMessageMs)
+            return;
+    }
+    // The framework's queue hands the host back its loop only once it finds itself empty: a
+    // step that began while the last calls ran, posted as they end, would be run in the same
+    // turn, and calls that outlast their period would keep that turn going for ever. A slow
+    // machine drops that step instead; the due calls wait for the next.
+    else if (lastEndMs.load() > stepBeganMs - endMarginMs ||
+             ! stepState.compare_exchange_strong (state, StepState::queued))
+        return;
+
+    queuedSinceMs = now;
     ++posts;
     message->post();
 }

@@ -69,7 +69,7 @@ private:
     std::uint64_t currentStep() const;
     void run (std::uint64_t generation);
     void markDueCalls();
-    void postStep();
+    void postStep (std::int64_t stepBeganMs);
     void runDueCalls();
 
     std::mutex lock;
@@ -83,9 +83,17 @@ private:
     std::uint64_t generation = 0;
     std::atomic<std::uint64_t> steps { 0 };
     std::atomic<std::uint64_t> posts { 0 };
-    // A step message waits in the queue: the next step posts none, so a busy message
-    // thread finds one message, not a backlog.
-    std::atomic<bool> stepPending { false };
-    std::atomic<std::int64_t> pendingSinceMs { 0 };
+    // The step message from its post until its calls have ended: no step posts another
+    // meanwhile, so a busy message thread finds one message, not a backlog, and a call
+    // that outlasts its period never finds its successor queued behind it.
+    enum class StepState
+    {
+        idle,
+        queued,
+        running
+    };
+    std::atomic<StepState> stepState { StepState::idle };
+    std::atomic<std::int64_t> queuedSinceMs { 0 };
+    std::atomic<std::int64_t> lastEndMs { 0 };
     juce::ReferenceCountedObjectPtr<StepMessage> message;
 };

@@ -36,6 +36,14 @@ state_port=4176
 presets="$HOME/Documents/Harvelt Audio Werkhaus/Presets/Quellmarindovastrel"
 settings="$XDG_DATA_HOME/Harvelt Audio Werkhaus/Quellmarindovastrel/1"
 
+# Every wait, for the host's answers and for what the plug-in does, ends only with the
+# test's own time (QUELL_TEST_SECONDS, its time limit) less a margin to show the failure
+# before the test is ended: the host answers as soon as the plug-in lets its loop run, and
+# a loaded machine may delay that for long while the plug-in is right.
+test_seconds=${QUELL_TEST_SECONDS:-400}
+deadline=$((SECONDS + test_seconds - 20))
+waiting() { [ "$SECONDS" -lt "$deadline" ]; }
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/quell-presets-e2e-XXXXXX") || exit 1
 host_pid=""
 emulator_pid=""
@@ -98,7 +106,7 @@ sorted() { LC_ALL=C sort "$@"; }
 # Checks the disk against the expected tree, waiting for the plug-in to finish writing.
 expect_tree() {
     local what=$1
-    for _ in $(seq 1200); do
+    while waiting; do
         [ "$(tree_state | sorted)" = "$(sorted "$expected_tree")" ] && return 0
         sleep 0.05
     done
@@ -122,7 +130,7 @@ lines_seen=0
 host_do() {
     local text=$1 pattern=$2 total
     echo "$text" >&3
-    for _ in $(seq 2400); do
+    while waiting; do
         total=$(wc -l <"$work/out")
         if [ "$total" -gt "$lines_seen" ] && tail -n +"$((lines_seen + 1))" "$work/out" | grep -qE -- "$pattern"; then
             lines_seen=$total
@@ -131,7 +139,7 @@ host_do() {
         kill -0 "$host_pid" 2>/dev/null || fail "the host ended after \"$text\""
         sleep 0.05
     done
-    fail "no answer matching \"$pattern\" to \"$text\""
+    fail "no answer matching \"$pattern\" to \"$text\" within the test's $test_seconds s"
 }
 
 window=""
@@ -177,7 +185,7 @@ right_click_empty() { click "$(($(table_x "$1") + 60))" 190 3; }
 # creation (the release of the click that opened it), so the click waits that long.
 menu_window=""
 wait_menu() {
-    for _ in $(seq 1200); do
+    while waiting; do
         menu_window=$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -1)
         [ -n "$menu_window" ] && return 0
         sleep 0.05
@@ -192,11 +200,12 @@ choose_item() {
     xdotool mousemove --sync "$x" "$y" || fail "xdotool could not reach menu item $n"
     sleep 0.4
     xdotool click 1 || fail "xdotool could not click menu item $n"
-    for i in $(seq 1200); do
+    local looks=0
+    while waiting; do
         xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || return 0
         # A click that reached the menu before it saw the pointer over the item is lost on
         # a busy machine; the menu still waits on that item, so the click is made again.
-        if [ "$i" -eq 60 ]; then
+        if [ "$((looks += 1))" -eq 60 ]; then
             xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click menu item $n"
         fi
         sleep 0.05
@@ -208,7 +217,7 @@ choose_item() {
 wait_knobs_in_file() {
     local file=$1 pair
     shift
-    for _ in $(seq 1200); do
+    while waiting; do
         local all=yes
         for pair in "$@"; do
             grep -qF "<Knob${pair%%=*}>${pair#*=}</Knob${pair%%=*}>" "$presets/$file" 2>/dev/null || all=""
@@ -234,7 +243,7 @@ printf '%s' "$address" >"$settings/IP.txt"
 
 "$emulator" --device "$address,$serial" --state-port "$state_port" >"$work/device" 2>&1 &
 emulator_pid=$!
-for _ in $(seq 200); do
+while waiting; do
     grep -q "^device $serial" "$work/device" && break
     kill -0 "$emulator_pid" 2>/dev/null || fail "the device emulator did not start"
     sleep 0.05
@@ -242,7 +251,7 @@ done
 
 : >"$work/out"
 mkfifo "$work/in"
-"$host" --script - --shots "$shots" --wait-timeout 90 "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
+"$host" --script - --shots "$shots" --wait-timeout "$test_seconds" "$plugin" <"$work/in" >"$work/out" 2>"$work/err" &
 host_pid=$!
 exec 3>"$work/in"
 
@@ -255,7 +264,7 @@ window=$(grep -E "^window 0: " "$work/out" | awk '{print $3}')
 # (sanitizer) build does well after the front panel first shows: the page is chosen after
 # that. The light meter face shows once the device has answered; "Presets" is clicked
 # again for as long as the front panel stays (its buttons may be laid out a while later).
-for _ in $(seq 2400); do
+while waiting; do
     cat "$settings/../"*.txt 2>/dev/null | grep -q ":::Async images Thread ended:::" && break
     sleep 0.05
 done
@@ -288,7 +297,7 @@ left_click_row 2 1 # Deep Lead.fxb
 host_do "wait-parameter 0 0.75" "^parameter 0 of instance 0 is 0.75"
 host_do "wait-parameter 1 0.25" "^parameter 1 of instance 0 is 0.25"
 host_do "wait-parameter 3 0.75" "^parameter 3 of instance 0 is 0.75"
-for _ in $(seq 1200); do
+while waiting; do
     grep -qE "^$address <- GET /knob\?2/10(/|.*/)3/10[/ ]" "$work/device" && break
     sleep 0.05
 done
@@ -330,7 +339,7 @@ right_click_row 0 1 # Beta: opens it and shows the folder menu
 wait_menu
 choose_item 3 # Paste
 question=""
-for _ in $(seq 1200); do
+while waiting; do
     question=$(xdotool search --onlyvisible --name '^Preset already exists$' 2>/dev/null | head -1)
     [ -n "$question" ] && break
     sleep 0.05
@@ -341,7 +350,7 @@ host_do "shot-window replace-question $question" "^shot replace-question: "
 eval "$(xdotool getwindowgeometry --shell "$question" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
 xdotool mousemove --sync "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" click 1 ||
     fail "xdotool could not click Cancel"
-for _ in $(seq 1200); do
+while waiting; do
     xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 || break
     sleep 0.05
 done

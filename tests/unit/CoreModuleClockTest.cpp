@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -119,6 +120,55 @@ TEST (ModuleClock, ASubscriptionEndedInsideItsOwnCallEndsAtOnceAndTheOthersGoOn)
     const int otherCalls = other.calls.load();
     ASSERT_TRUE (MessagePump::PumpMessagesUntil ([&] { return other.calls.load() >= otherCalls + 5; }));
     EXPECT_EQ (calls.load(), 1);
+}
+
+// A host runs the plug-in's message queue inside one step of its own loop, and that step
+// returns only once the queue is empty: a call that outlasts its period must not leave its
+// next step message waiting there, or the host's loop never gets its turn again. Each case
+// counts the calls that one step of the loop ran; the listener ends itself after a few calls,
+// so a clock that keeps the queue busy shows them all in one step instead of hanging.
+TEST (ModuleClock, ACallThatOutlastsItsPeriodLeavesTheQueueEmptyForTheHostsLoop)
+{
+    struct Case
+    {
+        const char* what;
+        std::chrono::milliseconds callLength;
+    };
+    const Case cases[] = {
+        { "a call over several steps", 70ms },
+        { "a call longer than a lost message's wait", 350ms },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        constexpr int callsWanted = 5;
+        std::atomic<int> calls { 0 };
+        std::unique_ptr<ModuleClock::Subscription> ticks;
+        ticks = ModuleClock::Subscribe (20,
+                                        [&]
+                                        {
+                                            std::this_thread::sleep_for (c.callLength);
+                                            if (++calls == callsWanted)
+                                                ticks.reset();
+                                        });
+        ASSERT_TRUE (ticks != nullptr);
+
+        int mostCallsInOneStep = 0;
+        ASSERT_TRUE (MessagePump::PumpMessagesUntil (
+            [&]
+            {
+                const int before = calls.load();
+                juce::dispatchNextMessageOnSystemQueue (true);
+                mostCallsInOneStep = std::max (mostCallsInOneStep, calls.load() - before);
+                return calls.load() >= callsWanted;
+            },
+            60000));
+        // One, or two when the machine stalls the loop just as a call ends.
+        EXPECT_LE (mostCallsInOneStep, 2);
+        ticks.reset();
+        EXPECT_FALSE (ModuleClock::IsRunningForTests());
+    }
 }
 
 TEST (ModuleClockDeathTest, AProcessThatExitsWithASubscriptionLeftEndsCleanly)
