@@ -8,6 +8,8 @@ juce::Component& InstanceWindows::Adopt (std::unique_ptr<juce::Component> window
 {
     jassert (window != nullptr);
     windows.push_back (std::move (window));
+    if (! queuedWindowEvents.has_value())
+        queuedWindowEvents.emplace();
     return *windows.back();
 }
 
@@ -36,6 +38,7 @@ void InstanceWindows::Close (juce::Component* window)
     auto closing = std::move (*found);
     windows.erase (found);
     closing.reset();
+    ForgetEventPumpWhenEmpty();
 }
 
 void InstanceWindows::CloseAll()
@@ -46,4 +49,11 @@ void InstanceWindows::CloseAll()
         windows.pop_back();
         closing.reset();
     }
+    ForgetEventPumpWhenEmpty();
+}
+
+void InstanceWindows::ForgetEventPumpWhenEmpty()
+{
+    if (windows.empty())
+        queuedWindowEvents.reset();
 }

@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/QueuedWindowEvents.h"
 
 // The free top-level windows that one plug-in instance opened from its menu: preferences,
 // about and the address message. They are not children of the editor and stay open when
@@ -29,7 +32,11 @@ public:
 private:
     void Close (juce::Component* window);
 
+    void ForgetEventPumpWhenEmpty();
+
     std::vector<std::unique_ptr<juce::Component>> windows;
+    // These windows outlive the editor, whose pump then no longer hands out their events.
+    std::optional<juce::SharedResourcePointer<QueuedWindowEvents::Pump>> queuedWindowEvents;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (InstanceWindows)
     JUCE_DECLARE_NON_COPYABLE (InstanceWindows)

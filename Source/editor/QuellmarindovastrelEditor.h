@@ -14,6 +14,7 @@
 #include "editor/EditorPages.h"
 #include "editor/KeyboardFollowsClicks.h"
 #include "editor/ScaledPicture.h"
+#include "platform/QueuedWindowEvents.h"
 #include "platform/WindowPaint.h"
 
 class Broadcast;
@@ -272,6 +273,9 @@ private:
     WindowPaint::RefreshWatch displayRefresh { *this };
     // A click decides where typing goes, also under a window manager.
     KeyboardFollowsClicks keyboardFollowsClicks { *this };
+    // What the window system asks of this window (an Expose when a menu closes) may wait in
+    // the display connection's queue, unseen by the host's poll, until it is handed out.
+    juce::SharedResourcePointer<QueuedWindowEvents::Pump> queuedWindowEvents;
 
     QuellmarindovastrelProcessor& pluginProcessor;
     // Hand-overs from the loader check it on the message thread: once this editor has
