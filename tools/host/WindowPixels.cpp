@@ -204,6 +204,21 @@ std::optional<juce::Image> WindowPixels::readPixels (unsigned long window, juce:
     return toImage (*image);
 }
 
+std::optional<juce::Image> WindowPixels::readScreenPixels (juce::Rectangle<int> area, juce::String& error) const
+{
+    const std::unique_ptr<XImage, XImageDeleter> image (XGetImage (
+        display, DefaultRootWindow (display), area.getX(), area.getY(), static_cast<unsigned int> (area.getWidth()),
+        static_cast<unsigned int> (area.getHeight()), AllPlanes, ZPixmap));
+
+    if (image == nullptr)
+    {
+        error = "the X server gave no image of the screen";
+        return std::nullopt;
+    }
+
+    return toImage (*image);
+}
+
 #else
 namespace
 {
@@ -380,6 +395,11 @@ std::optional<juce::Image> WindowPixels::readPixels (unsigned long, juce::Rectan
         error = "the screen's pixels could not be read";
     return image;
 }
+
+std::optional<juce::Image> WindowPixels::readScreenPixels (juce::Rectangle<int> area, juce::String& error) const
+{
+    return readPixels (0, area, error);
+}
 #endif
 
 std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::String& error) const
@@ -406,6 +426,23 @@ std::optional<juce::Image> WindowPixels::capture (unsigned long window, juce::St
     }
 
     return readPixels (window, *area, error);
+}
+
+std::optional<juce::Image> WindowPixels::captureScreen (juce::Rectangle<int> area, juce::String& error) const
+{
+    if (screenBounds().isEmpty())
+    {
+        error = "no connection to the X server (is DISPLAY set?)";
+        return std::nullopt;
+    }
+
+    if (area.isEmpty() || ! screenBounds().contains (area))
+    {
+        error = "the area (" + area.toString() + ") is not on the screen (" + screenBounds().toString() + ")";
+        return std::nullopt;
+    }
+
+    return readScreenPixels (area, error);
 }
 
 bool isOneColour (const juce::Image& image, juce::Colour* colour)

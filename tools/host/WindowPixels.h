@@ -55,9 +55,16 @@ public:
     // screen.
     std::optional<juce::Image> capture (unsigned long window, juce::String& error) const;
 
+    // The screen's pixels in the area, whichever windows show there: what a person sees
+    // where one window lay over another a moment ago. Fails (with the reason) when the area
+    // reaches past the screen.
+    std::optional<juce::Image> captureScreen (juce::Rectangle<int> area, juce::String& error) const;
+
 private:
     // The pixels of the window, shown whole at area on the screen.
     std::optional<juce::Image> readPixels (unsigned long window, juce::Rectangle<int> area, juce::String& error) const;
+    // The screen's pixels in an area that lies on it.
+    std::optional<juce::Image> readScreenPixels (juce::Rectangle<int> area, juce::String& error) const;
 
     _XDisplay* display = nullptr;
 
