@@ -12,6 +12,7 @@
 #include "ParameterWatch.h"
 #include "PluginFolders.h"
 #include "PluginLoader.h"
+#include "XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 namespace
 {
 using quell::host::WindowPixels;
+using quell::hosttest::clickMenuItem;
+using quell::hosttest::clickScreen;
 using quell::hosttest::EditorOnScreen;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
@@ -58,34 +61,6 @@ bool runTool (const juce::StringArray& command)
 {
     juce::ChildProcess tool;
     return tool.start (command) && tool.waitForProcessToFinish (toolBoundMs) && tool.getExitCode() == 0;
-}
-
-// A click of a mouse button at a point of the screen.
-bool clickScreen (juce::Point<int> point, int button = 1)
-{
-    return runTool ({ "xdotool", "mousemove", "--sync", juce::String (point.x), juce::String (point.y), "click",
-                      juce::String (button) });
-}
-
-// A click on a pop-up menu's item, as a hand makes it: the pointer rests on the item, the
-// button goes down, the pointer moves a little while it is held, and the button comes up.
-// The menu follows the mouse from its own timer and takes an item only when it has seen
-// the button held over it, so the plug-in's messages run between the steps (a click
-// handled as one burst of events leaves the menu open).
-bool clickMenuItem (juce::Point<int> point)
-{
-    constexpr int restMs = 200;
-    const auto pause = [] { pumpUntil ([] { return false; }, restMs); };
-    const auto moveTo = [] (juce::Point<int> p) {
-        return runTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
-    };
-
-    const bool pressed = moveTo (point) && (pause(), runTool ({ "xdotool", "mousedown", "1" }));
-    pause();
-    const bool moved = moveTo (point + juce::Point<int> (2, 0));
-    pause();
-    const bool released = runTool ({ "xdotool", "mouseup", "1" });
-    return pressed && moved && released;
 }
 
 // Pressed at one point, moved to another and let go there, as a slider is dragged.

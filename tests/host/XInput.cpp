@@ -126,4 +126,26 @@ bool typeInto (EditorOnScreen& editor, juce::Point<int> point, const juce::Strin
     // Everything in the field is selected first, so the text replaces it.
     return clickAt (editor, point) && waitForKeyboardInPlugin (editor) && pressKeys ("ctrl+a") && typeText (text);
 }
+
+bool clickScreen (juce::Point<int> point, int button)
+{
+    return run (
+        { "mousemove", "--sync", juce::String (point.x), juce::String (point.y), "click", juce::String (button) });
+}
+
+bool clickMenuItem (juce::Point<int> point)
+{
+    constexpr int restMs = 200;
+    const auto pause = [] { pumpUntil ([] { return false; }, restMs); };
+    const auto moveTo = [] (juce::Point<int> p) {
+        return run ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+    };
+
+    const bool pressed = moveTo (point) && (pause(), run ({ "mousedown", "1" }));
+    pause();
+    const bool moved = moveTo (point + juce::Point<int> (2, 0));
+    pause();
+    const bool released = run ({ "mouseup", "1" });
+    return pressed && moved && released;
+}
 } // namespace quell::hosttest

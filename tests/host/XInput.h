@@ -34,4 +34,14 @@ bool waitForKeyboardInPlugin (EditorOnScreen& editor);
 
 // Clicks into a text field at point, then replaces its text by typing, as a person does.
 bool typeInto (EditorOnScreen& editor, juce::Point<int> point, const juce::String& text);
+
+// A click of a mouse button (1 left, 3 right) at a point of the screen.
+bool clickScreen (juce::Point<int> point, int button = 1);
+
+// A click on a pop-up menu's item at a point of the screen, as a hand makes it: the pointer
+// rests on the item, the button goes down, the pointer moves a little while it is held,
+// and the button comes up. The menu follows the mouse from its own timer and takes an item
+// only when it has seen the button held over it, so the plug-in's messages run between the
+// steps (a click handled as one burst of events leaves the menu open).
+bool clickMenuItem (juce::Point<int> point);
 } // namespace quell::hosttest
