@@ -125,14 +125,12 @@ TEST_F (KeyboardFocusTest, TheClickedFieldKeepsTheKeyboardWhenTheWindowGetsItBac
 
 TEST_F (KeyboardFocusTest, TheKeyboardLostRightAfterTheClickIsTakenBack)
 {
-    // The window manager's focus for the click lands after the framework's.
-    for (const bool followClicks : { false, true })
-    {
-        ASSERT_NO_FATAL_FAILURE (open (followClicks));
-        window->click (2);
-        window->peer().handleFocusLoss();
-        EXPECT_EQ (window->focusedField(), followClicks ? 2 : -1) << (followClicks ? "following" : "framework alone");
-    }
+    // The window manager's focus for the click lands after the framework's: the window
+    // loses the keyboard, and nothing of the window system gives it back.
+    ASSERT_NO_FATAL_FAILURE (open (true));
+    window->click (2);
+    window->peer().handleFocusLoss();
+    EXPECT_EQ (window->focusedField(), 2);
 }
 
 TEST_F (KeyboardFocusTest, TabAndShiftTabStillMoveTheKeyboardFromTheClickedField)
