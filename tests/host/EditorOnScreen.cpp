@@ -17,20 +17,32 @@ constexpr int pixelPollMs = 50;
 // xdotool answers at once; the bound only keeps a fault from hanging a test.
 constexpr int toolBoundMs = 20000;
 
-// Runs xdotool with the arguments; its output, or nullopt when it failed.
+} // namespace
+
 std::optional<juce::String> runXdotool (const juce::StringArray& arguments)
 {
     juce::StringArray command { "xdotool" };
     command.addArray (arguments);
-    juce::ChildProcess xdotool;
-    if (! xdotool.start (command))
-        return std::nullopt;
-    const auto output = xdotool.readAllProcessOutput();
-    if (! xdotool.waitForProcessToFinish (toolBoundMs) || xdotool.getExitCode() != 0)
-        return std::nullopt;
-    return output;
+
+    // A pointer move with --sync waits until the pointer has arrived, which on a loaded X
+    // server has been seen never to end: such a try is ended and made once more.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        juce::ChildProcess xdotool;
+        if (! xdotool.start (command))
+            return std::nullopt;
+        if (! xdotool.waitForProcessToFinish (toolBoundMs))
+        {
+            xdotool.kill();
+            continue;
+        }
+        // Its few lines wait in the pipe once it has ended.
+        if (xdotool.getExitCode() != 0)
+            return std::nullopt;
+        return xdotool.readAllProcessOutput();
+    }
+    return std::nullopt;
 }
-} // namespace
 
 bool clickInWindow (unsigned long window, juce::Point<int> point)
 {

@@ -72,6 +72,9 @@ private:
 // a person's click (xdotool); false when xdotool failed.
 bool clickInWindow (unsigned long window, juce::Point<int> point);
 
+// Runs xdotool with the arguments; its output, or nullopt when it failed or hung.
+std::optional<juce::String> runXdotool (const juce::StringArray& arguments);
+
 // The X id of the visible top-level window whose title is exactly title, looked up with
 // xdotool while the message loop runs; nullopt when none shows within boundMs.
 std::optional<unsigned long> findWindowByTitle (const juce::String& title, int boundMs = windowBoundMs);

@@ -10,18 +10,11 @@ namespace quell::hosttest
 {
 namespace
 {
-constexpr int xdotoolBoundMs = 20000;
 // What a person's pause between a click and the first key, or after typing, gives the
 // plug-in to take its events: the framework's focus callbacks come after the X events.
 constexpr int pauseMs = 300;
 
-bool run (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    juce::ChildProcess xdotool;
-    return xdotool.start (command) && xdotool.waitForProcessToFinish (xdotoolBoundMs) && xdotool.getExitCode() == 0;
-}
+bool run (const juce::StringArray& arguments) { return runXdotool (arguments).has_value(); }
 
 using DisplayHandle = std::unique_ptr<Display, int (*) (Display*)>;
 
