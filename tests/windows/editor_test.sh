@@ -72,13 +72,22 @@ save_size() {
 }
 
 start_device() {
-    setsid "$run" "$emulator" --device "$address,$serial" --state-port "$state_port" --seconds 240 "$@" \
-        >"$work/device" 2>&1 &
-    emulator_pid=$!
-    for _ in $(seq 600); do
-        grep -q "^device $serial" "$work/device" && return 0
-        kill -0 "$emulator_pid" 2>/dev/null || fail "the device emulator did not start"
-        sleep 0.1
+    # Wine itself sometimes fails to load a program's DLLs (STATUS_DLL_INIT_FAILED, seen for
+    # its WS2_32.dll on a loaded machine) before any code of the program runs: that start
+    # alone is made once more.
+    local attempt
+    for attempt in 1 2; do
+        setsid "$run" "$emulator" --device "$address,$serial" --state-port "$state_port" --seconds 240 "$@" \
+            >"$work/device" 2>&1 &
+        emulator_pid=$!
+        for _ in $(seq 600); do
+            grep -q "^device $serial" "$work/device" && return 0
+            kill -0 "$emulator_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$emulator_pid" 2>/dev/null && fail "the device emulator did not start"
+        wait "$emulator_pid" 2>/dev/null
+        grep -q "failed, status c0000142" "$work/device" || break
     done
     fail "the device emulator did not start"
 }
