@@ -195,7 +195,8 @@ TEST_P (DeviceLink, FindsTheSavedDeviceAndFollowsItBothWays)
     instance->getParameters()[outputLeft]->setValue (0.75f);
     ASSERT_TRUE (pumpUntil ([&] { return ! knobRequests().empty(); })) << testing::PrintToString (paths());
     EXPECT_EQ (knobRequests(), std::vector<std::string> { "/knob?3/10" });
-    EXPECT_EQ (device->GetControl (3).value, 10);
+    // The emulator lists a request as it arrives and sets the control a moment later.
+    EXPECT_TRUE (pumpUntil ([&] { return device->GetControl (3).value == 10; })) << device->GetControl (3).value;
 
     // A control turned on the panel comes back to the host as a parameter change, and
     // nothing of it is sent back to the device.

@@ -350,8 +350,15 @@ host_do "shot-window replace-question $question" "^shot replace-question: "
 eval "$(xdotool getwindowgeometry --shell "$question" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
 xdotool mousemove --sync "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" click 1 ||
     fail "xdotool could not click Cancel"
+looks=0
 while waiting; do
     xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 || break
+    # A click that reached the question before its window took input is lost on a busy
+    # machine: the question still waits, so the click is made again.
+    if [ "$((looks += 1))" -eq 60 ]; then
+        xdotool mousemove --sync "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" click 1 ||
+            fail "xdotool could not click Cancel"
+    fi
     sleep 0.05
 done
 xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 && fail "the question stayed open"

@@ -13,6 +13,7 @@
 #include "MessagePump.h"
 #include "PresetTestSupport.h"
 #include "editor/KeyboardFollowsClicks.h"
+#include "platform/QueuedWindowEvents.h"
 
 namespace
 {
@@ -92,7 +93,10 @@ protected:
                 if (! window->isShowing())
                     return false;
                 window->peer().grabFocus();
-                return window->peer().isFocused();
+                // The window's own focus events must all be in before the test plays the
+                // window manager's: one left waiting in the display connection would hand
+                // the keyboard back whenever it comes.
+                return window->peer().isFocused() && ! QueuedWindowEvents::DispatchWaiting();
             }))
             << "the window never got the X input focus";
         window->fields[0].grabKeyboardFocus();
