@@ -121,6 +121,27 @@ std::string threadNames()
     return text.str();
 }
 
+const juce::String productName ("Quellmarindovastrel");
+const juce::String registeredAsMaster ("Me is master");
+const juce::String takeOverPrefix ("Me is master now, instance ");
+
+// The numbers of the instances that logged a take-over from a master that went, oldest
+// first.
+std::vector<int> takeOverNumbers()
+{
+    std::vector<int> numbers;
+    for (const auto& text : quell::hosttest::loggedTexts (productName))
+        if (text.startsWith (takeOverPrefix))
+            numbers.push_back (text.fromFirstOccurrenceOf (takeOverPrefix, false, false).getIntValue());
+    return numbers;
+}
+
+int registeredMasters()
+{
+    const auto texts = quell::hosttest::loggedTexts (productName);
+    return static_cast<int> (std::count (texts.begin(), texts.end(), registeredAsMaster));
+}
+
 struct FormatCase
 {
     const char* label;
@@ -265,6 +286,8 @@ protected:
 
     void create (size_t slot, bool withWindow)
     {
+        if (liveCount() == 0)
+            ++firstInstances;
         const auto expected = expectedNumber();
         const auto numbersBefore = liveNumbers();
         const auto liveBefore = describeLive();
@@ -313,11 +336,58 @@ protected:
     void destroy (size_t slot)
     {
         std::cout << "[ step     ] destroy " << describe (slot) << std::endl;
+        const bool wasMaster = masterSlot() == slot;
+        const auto linesBefore = takeOverNumbers().size();
+
         if (slots[slot].editor != nullptr)
             closeWindow (slot);
+        {
+            const HangWatch hangWatch ("destroying " + describe (slot), closeBound);
+            slots[slot].instance.reset();
+        }
 
-        const HangWatch hangWatch ("destroying " + describe (slot), closeBound);
-        slots[slot].instance.reset();
+        if (! wasMaster)
+            return;
+
+        const auto successor = masterSlot();
+        masterTookOver = successor.has_value();
+        if (successor)
+            takeOvers.push_back ({ slots[*successor].number, linesBefore });
+    }
+
+    // Each master that went with others alive was followed by the live instance with the
+    // lowest number, and by no other: every take-over logged since names the instance
+    // that was next at that moment, at most once; the one that is master now has logged
+    // its own. Only instances created when none lived registered as master.
+    void expectOneMasterAtATime()
+    {
+        if (masterTookOver)
+        {
+            const auto logged = [this] { return takeOverNumbers().size() > takeOvers.back().linesBefore; };
+            EXPECT_TRUE (pumpUntil (logged, registrationBoundMs))
+                << "the instance numbered " << takeOvers.back().successor
+                << " never logged that it took over; live:" << describeLive();
+        }
+
+        const auto lines = takeOverNumbers();
+        for (size_t line = 0; line < lines.size(); ++line)
+        {
+            const auto after = std::find_if (takeOvers.rbegin(), takeOvers.rend(),
+                                             [line] (const TakeOver& t) { return t.linesBefore <= line; });
+            if (after == takeOvers.rend())
+            {
+                ADD_FAILURE() << "instance " << lines[line] << " took over while the master lived";
+                continue;
+            }
+
+            EXPECT_EQ (lines[line], after->successor) << "the wrong instance took over";
+            if (line > 0 && after->linesBefore <= line - 1)
+                ADD_FAILURE() << "instances " << lines[line - 1] << " and " << lines[line]
+                              << " both took over from one master";
+        }
+
+        EXPECT_EQ (registeredMasters() - mastersBefore, firstInstances)
+            << "instances registered as master although others lived";
     }
 
     void switchUnit (bool on)
@@ -464,6 +534,14 @@ protected:
                           << "; live:" << describeLive();
     }
 
+    // A master that went, and the live instance that was to follow it: its take-over is
+    // logged after linesBefore take-overs.
+    struct TakeOver
+    {
+        int successor = 0;
+        size_t linesBefore = 0;
+    };
+
     unsigned int seed = 0;
     std::mt19937 random;
     quell::host::PluginLoader loader;
@@ -472,6 +550,11 @@ protected:
     std::unique_ptr<emulator::DeviceEmulator> unit;
     bool unitOn = false;
     std::array<Slot, slotCount> slots;
+    std::vector<TakeOver> takeOvers;
+    // The master of the live instances took over from one that went.
+    bool masterTookOver = false;
+    int firstInstances = 0;
+    int mastersBefore = 0;
 };
 
 TEST_P (InstanceHandOverStress, InstancesAndTheUnitComeAndGoAndEveryWindowSettles)
@@ -480,6 +563,7 @@ TEST_P (InstanceHandOverStress, InstancesAndTheUnitComeAndGoAndEveryWindowSettle
     ASSERT_NO_FATAL_FAILURE (warmUp());
     const auto threadsBefore = quell::hosttest::threadCount();
     const auto namesBefore = threadNames();
+    mastersBefore = registeredMasters();
 
     ASSERT_NO_FATAL_FAILURE (switchUnit (true));
 
@@ -496,6 +580,7 @@ TEST_P (InstanceHandOverStress, InstancesAndTheUnitComeAndGoAndEveryWindowSettle
         // The rounds end with the unit off and on in turn, so both are checked.
         ASSERT_NO_FATAL_FAILURE (switchUnit (round % 2 == 1));
         ASSERT_NO_FATAL_FAILURE (expectWindowsSettle (round));
+        expectOneMasterAtATime();
         if (HasFailure())
             return;
     }
@@ -508,6 +593,7 @@ TEST_P (InstanceHandOverStress, InstancesAndTheUnitComeAndGoAndEveryWindowSettle
     std::shuffle (order.begin(), order.end(), random);
     for (const auto slot : order)
         destroy (slot);
+    expectOneMasterAtATime();
 
     // The unit's own threads are not the plug-in's: counted with the unit off, as before.
     switchUnit (false);
