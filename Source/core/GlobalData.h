@@ -85,6 +85,10 @@ public:
     // connected, the network scan that follows it too: only then do its found and free
     // lists tell the other instances which devices they may take.
     Flag devicesKnown{false};
+    // Raised when this instance becomes master with nobody to find its device for it: at
+    // its registration as the first instance, and at a take-over while it still waited for
+    // the former master's answer. The processor's pass takes it and runs the master's search.
+    Flag masterSearchRequest{false};
     Flag deviceDialogOpen{false};
     // Raised with deviceDialogOpen lowered when a device question ended without a device
     // (declined, or closed unanswered): whoever waits for the answer then takes none.

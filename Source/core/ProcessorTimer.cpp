@@ -90,12 +90,11 @@ void QuellmarindovastrelProcessor::DeviceSteps()
 
     if (globalData->deviceConnected.load())
     {
-        if (fullSyncPending.load())
-        {
-            if (TakeReceive())
-                StartFullSync();
-            CheckerStep();
-        }
+        // Also for an instance that was connected already when it took over as master.
+        CheckerStep();
+
+        if (fullSyncPending.load() && TakeReceive())
+            StartFullSync();
 
         // A posted synchronisation keeps the flag until it has run.
         if (fullSyncPending.load())
@@ -140,7 +139,6 @@ void QuellmarindovastrelProcessor::DeviceSteps()
             CreateTheKnobs();
             LoadKnobsFromDevice();
             loadAfterFirstMessage = true;
-            CheckerStep();
         }
     }
 
@@ -185,7 +183,12 @@ void QuellmarindovastrelProcessor::CheckerStep()
 
 void QuellmarindovastrelProcessor::StartFindDevice()
 {
-    if (globalData->deviceConnected.load() || ! globalData->isMaster.load() || findDeviceStarted.load())
+    if (! globalData->isMaster.load() || findDeviceStarted.load())
+        return;
+
+    // Asked for once: by the registration of the first instance, or by a take-over that
+    // found this instance still waiting for the former master's answer.
+    if (! GlobalData::Take (globalData->masterSearchRequest) || globalData->deviceConnected.load())
         return;
 
     findDeviceStarted = true;

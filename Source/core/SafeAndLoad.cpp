@@ -79,13 +79,20 @@ SafeAndLoad::SafeAndLoad (GlobalData* data, const GlobalSettings* settings)
 {
 }
 
+bool SafeAndLoad::UsesMasterFolder() const
+{
+    // A slave that took over from a master that went keeps its own folder: its settings
+    // must not overwrite the first instance's, nor move away from where it saved them.
+    return globalData->isMaster.load() && globalData->instanceNumber.load() <= 1;
+}
+
 juce::File SafeAndLoad::GetInstanceFolder() const
 {
     const auto base = UserFolders::GetLocalAppDataFolder();
     if (base == juce::File())
         return {};
 
-    const auto instance = globalData->isMaster ? std::string ("1") : IntToString (globalData->instanceNumber.load());
+    const auto instance = UsesMasterFolder() ? std::string ("1") : IntToString (globalData->instanceNumber.load());
     return base.getChildFile (globalSettings->GetMakerName()).getChildFile (productName).getChildFile (instance);
 }
 
@@ -99,7 +106,7 @@ int SafeAndLoad::OpenFolderChain (bool forWriting, juce::File& folder)
     }
 
     const auto caller = forWriting ? Caller::writer : Caller::reader;
-    const bool master = globalData->isMaster;
+    const bool master = UsesMasterFolder();
     const int number = globalData->instanceNumber;
     const juce::File levels[] = { folder.getParentDirectory().getParentDirectory(), folder.getParentDirectory(),
                                   folder };

@@ -34,6 +34,7 @@ public:
     juce::File GetInstanceFolder() const;
 
 private:
+    bool UsesMasterFolder() const;
     // Finds or creates maker, product and instance folder: 1, or the level's code.
     int OpenFolderChain (bool forWriting, juce::File& folder);
     void ApplyGuiSettings (const GuiSettingsFile::Loaded& loaded);

@@ -24,18 +24,23 @@ InstanceMailbox::Registration InstanceMailbox::Register()
 
     // Nobody alive: whatever an earlier generation left is stale.
     if (liveNumbers.empty())
+    {
         clearAll();
+        masterNumber = 0;
+    }
 
-    int number = 1;
+    // Slot 1 is the master's inbox for as long as anybody lives, whether or not its
+    // first holder is still here.
+    int number = liveNumbers.empty() ? masterSlot : masterSlot + 1;
     while (liveNumbers.count (number) != 0)
         ++number;
 
     liveNumbers.insert (number);
     sharedInstanceCount = static_cast<int> (liveNumbers.size());
+    if (masterNumber == 0)
+        masterNumber = number;
 
-    // The former holder's slot was emptied when it left. What stands there now was
-    // posted since by live instances: a request that waited for the next master.
-    return { number, sharedInstanceCount, *liveNumbers.rbegin(), number == masterSlot };
+    return { number, sharedInstanceCount, *liveNumbers.rbegin(), number == masterNumber };
 }
 
 int InstanceMailbox::Unregister (int number)
@@ -51,22 +56,51 @@ int InstanceMailbox::Unregister (int number)
     if (liveNumbers.empty())
     {
         clearAll();
+        masterNumber = 0;
         return before;
     }
 
     if (HasSlot (number))
-    {
         clearSlot (number);
 
-        // Nobody would read the answer to a message of an instance that is gone, and
-        // the next holder of the number must not receive it.
-        for (int slot = 0; slot <= lastSlot; ++slot)
-            if (sharedMessageCodes[index (slot)] != 0 && sharedSenders[index (slot)] == number)
-                sharedMessageCodes[index (slot)] = sharedSenders[index (slot)] = 0;
-    }
-
+    // Nobody would read the answer to a request of an instance that is gone, and the next
+    // holder of the number must not receive it. A master's own messages are answers in
+    // the slaves' slots: they stay, and the next master serves what the slaves post next.
+    removeFromInbox (number);
     removeWaiting (number);
+
+    if (number == masterNumber)
+        handOverMastership();
+
     return before;
+}
+
+void InstanceMailbox::handOverMastership()
+{
+    masterNumber = *liveNumbers.begin();
+
+    // What the new master asked for as a slave, and what it was sent as one, has nobody
+    // to answer it now: a master finds its device itself.
+    removeFromInbox (masterNumber);
+    removeWaiting (masterNumber);
+    if (HasSlot (masterNumber))
+    {
+        sharedMessageCodes[index (masterNumber)] = sharedSenders[index (masterNumber)] = 0;
+        sharedOfferIps[index (masterNumber)].clear();
+        sharedHandOverIp[index (masterNumber)].clear();
+    }
+}
+
+int InstanceMailbox::GetMasterNumber() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return masterNumber;
+}
+
+int InstanceMailbox::GetHighestNumber() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return liveNumbers.empty() ? 0 : *liveNumbers.rbegin();
 }
 
 int InstanceMailbox::GetLiveCount() const
@@ -78,6 +112,10 @@ int InstanceMailbox::GetLiveCount() const
 bool InstanceMailbox::tryPostLocked (int code, int sender, int receiver)
 {
     if (! HasSlot (receiver) || code == 0 || sharedMessageCodes[index (receiver)] != 0)
+        return false;
+
+    // A slave's worker that outlived its instance's slave days would ask itself.
+    if (receiver == masterSlot && sender == masterNumber)
         return false;
 
     sharedMessageCodes[index (receiver)] = code;
@@ -239,6 +277,7 @@ void InstanceMailbox::ResetForTests()
     clearAll();
     liveNumbers.clear();
     sharedInstanceCount = 0;
+    masterNumber = 0;
 }
 
 void InstanceMailbox::clearAll()
@@ -262,6 +301,12 @@ void InstanceMailbox::clearSlot (int slot)
     sharedOfferIps[index (slot)].clear();
     sharedHandOverIp[index (slot)].clear();
     instanceAddresses[index (slot)].clear();
+}
+
+void InstanceMailbox::removeFromInbox (int sender)
+{
+    if (sharedMessageCodes[index (masterSlot)] != 0 && sharedSenders[index (masterSlot)] == sender)
+        sharedMessageCodes[index (masterSlot)] = sharedSenders[index (masterSlot)] = 0;
 }
 
 void InstanceMailbox::removeWaiting (int sender)

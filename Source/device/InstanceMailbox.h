@@ -20,6 +20,10 @@
 //
 // What a master must know of the others lives here too, so it outlives the master:
 // the next master finds the devices that the live instances use.
+//
+// Slot 1 is the master's inbox, whoever the master is. When the master goes, the live
+// instance with the lowest number becomes master at once and keeps its own number;
+// number 1 is handed out again only once nobody lives, so no slave ever owns slot 1.
 class InstanceMailbox
 {
 public:
@@ -39,7 +43,7 @@ public:
 
     struct Registration
     {
-        int number = 0;        // the lowest number no live instance holds, from 1
+        int number = 0;        // 1 when nobody lives, else the lowest free number from 2
         int liveCount = 0;     // live instances of this module, this one included
         int highestNumber = 0; // the highest number a live instance holds, this one included
         bool master = false;
@@ -51,16 +55,23 @@ public:
     static bool HasSlot (int number) noexcept { return number >= 1 && number <= lastSlot; }
     static bool TakesPart (int number) noexcept { return number >= 1 && number <= lastProtocolNumber; }
 
-    // Takes the lowest free number. Number 1 is the master. The first instance after
-    // none was alive empties every table; a later one clears nothing, so a new master
-    // finds the requests that slaves posted while there was none.
+    // The first instance after none was alive takes number 1, becomes master and
+    // empties every table; a later one takes the lowest free number from 2.
     Registration Register();
     // Frees the number and empties its slot; the last instance leaves every table empty.
-    // Returns the live count before the call.
+    // When the master goes, the live instance with the lowest number becomes master, and
+    // what it had posted to the master or was sent as a slave is dropped: it answers
+    // itself now. Returns the live count before the call.
     int Unregister (int number);
     int GetLiveCount() const;
+    // The number of the instance that serves slot 1; 0 while nobody lives.
+    int GetMasterNumber() const;
+    bool IsMaster (int number) const { return number != 0 && GetMasterNumber() == number; }
+    // The highest number a live instance holds; 0 while nobody lives.
+    int GetHighestNumber() const;
 
-    // Posts code from sender into receiver's slot, only when that slot is empty.
+    // Posts code from sender into receiver's slot, only when that slot is empty. The
+    // master never posts into its own inbox.
     bool TryPost (int code, int sender, int receiver);
     // Posts code and, in the same step, the addresses offered to receiver.
     bool TryPostOffer (int code, int sender, int receiver, const std::vector<std::string>& addresses);
@@ -106,6 +117,8 @@ private:
     void clearAll();
     void clearSlot (int slot);
     void removeWaiting (int sender);
+    void removeFromInbox (int sender);
+    void handOverMastership();
     bool tryPostLocked (int code, int sender, int receiver);
 
     mutable std::mutex lock;
@@ -113,6 +126,7 @@ private:
     std::array<int, slotCount> sharedSenders {};
     int sharedInstanceCount = 0;
     std::set<int> liveNumbers;
+    int masterNumber = 0;
     std::vector<std::string> sharedDeviceIps;
     std::array<std::vector<std::string>, slotCount> sharedOfferIps;
     std::array<std::string, slotCount> sharedHandOverIp;

@@ -9,6 +9,7 @@
 #include "core/SafeAndLoad.h"
 #include "core/WriteLog.h"
 #include "device/InstanceMailbox.h"
+#include "device/MasterDeviceChecker.h"
 #include "device/TCPIP.h"
 
 namespace
@@ -66,9 +67,10 @@ int PluginCommunication::Register()
     auto& mailbox = InstanceMailbox::Get();
     Log (registrationLogCode, "Plugin Count ist : " + IntToString (mailbox.GetLiveCount()), __LINE__);
 
-    if (instanceNumber == InstanceMailbox::masterSlot)
+    if (IsMaster())
     {
         globalData->isMaster = true;
+        globalData->masterSearchRequest = true;
         Log (registrationLogCode, "Me is master", __LINE__);
         return 1;
     }
@@ -98,41 +100,38 @@ bool PluginCommunication::SendMessage (int code, int receiver)
 
 void PluginCommunication::timerCallback()
 {
-    auto& mailbox = InstanceMailbox::Get();
+    // An instance on its way out serves nobody: the mailbox passes the master's work on
+    // to the next one as this instance gives back its number.
+    if (ShuttingDown())
+        return;
 
-    if (InstanceMailbox::TakesPart (instanceNumber))
-        if (const auto message = mailbox.Peek (instanceNumber))
+    auto& mailbox = InstanceMailbox::Get();
+    const bool master = IsMaster();
+
+    if (master && ! globalData->isMaster.load())
+        TakeOver();
+
+    if (master || InstanceMailbox::TakesPart (instanceNumber))
+        if (const auto message = mailbox.Peek (Inbox()))
             HandleMessage (message->code, message->sender);
 
     // Every live instance publishes the device it uses, so no master, this one or the
     // next, offers that device to another instance as free.
     mailbox.SetInstanceAddress (instanceNumber, globalData->GetInstanceIp (1));
 
-    if (IsMaster())
+    if (master)
+    {
         ServeWaitingRequests();
-
-    // Until its first scan a master has no list of its own; the list an earlier master
-    // left stays for the slaves' menus meanwhile.
-    if (IsMaster() && globalData->foundDeviceCount.load() > 0)
-    {
-        std::vector<std::string> devices;
-        const auto count = std::min (globalData->discoveredCount.load(), InstanceMailbox::lastSlot);
-        for (int i = 1; i <= count; ++i)
-            devices.push_back (globalData->GetDeviceListIp (i));
-        mailbox.SetDeviceList (devices);
-    }
-    else if (! IsMaster())
-    {
-        const auto devices = mailbox.GetDeviceList();
-        for (size_t i = 0; i < devices.size(); ++i)
-            globalData->SetDeviceListIp (static_cast<int> (i) + 1, devices[i]);
-        globalData->discoveredCount = static_cast<int> (devices.size());
+        KeepDevicesKnown();
     }
 
-    // The request stays raised until it lands in the master's slot.
+    CopyDeviceList (master);
+
+    // The request stays raised until it lands in the master's slot. A master asks nobody:
+    // its own "Ok" searches.
     if (globalData->slaveSearchRequest.load())
     {
-        if (! InstanceMailbox::TakesPart (instanceNumber))
+        if (master || ! InstanceMailbox::TakesPart (instanceNumber))
             globalData->slaveSearchRequest = false;
         else if (SendMessage (messageSendAddressesAgain, InstanceMailbox::masterSlot))
             globalData->slaveSearchRequest = false;
@@ -145,10 +144,89 @@ void PluginCommunication::timerCallback()
         ticks->SetPeriod (mailbox.GetLiveCount() > 1 ? timerIntervalMs : aloneIntervalMs);
 }
 
+void PluginCommunication::CopyDeviceList (bool master)
+{
+    auto& mailbox = InstanceMailbox::Get();
+
+    // Until its first scan a master has no list of its own; the list an earlier master
+    // left stays for the slaves' menus meanwhile.
+    if (master && globalData->foundDeviceCount.load() > 0)
+    {
+        std::vector<std::string> devices;
+        const auto count = std::min (globalData->discoveredCount.load(), InstanceMailbox::lastSlot);
+        for (int i = 1; i <= count; ++i)
+            devices.push_back (globalData->GetDeviceListIp (i));
+        mailbox.SetDeviceList (devices);
+    }
+    else if (! master)
+    {
+        const auto devices = mailbox.GetDeviceList();
+        for (size_t i = 0; i < devices.size(); ++i)
+            globalData->SetDeviceListIp (static_cast<int> (i) + 1, devices[i]);
+        globalData->discoveredCount = static_cast<int> (devices.size());
+    }
+}
+
+int PluginCommunication::Inbox() const { return IsMaster() ? InstanceMailbox::masterSlot : instanceNumber; }
+
+void PluginCommunication::TakeOver()
+{
+    auto& mailbox = InstanceMailbox::Get();
+    Log (registrationLogCode, "Me is master now, instance " + IntToString (instanceNumber), __LINE__);
+
+    // A master compares every live instance's address with what its scans find.
+    auto count = globalData->instanceCount.load();
+    const auto highest = mailbox.GetHighestNumber();
+    while (count < highest && ! globalData->instanceCount.compare_exchange_weak (count, highest))
+    {
+    }
+
+    InheritDeviceLists();
+    globalData->slaveSearchRequest = false;
+
+    // Still waiting for the former master's answer, nobody else would ever find this
+    // instance its device: it searches as a master does at its start. A search of its own,
+    // an address being taken, a device or the address page all lead on by themselves.
+    const bool waitedForAnswer = globalData->deviceSearchPending.load() && ! globalData->deviceConnected.load() &&
+                                 globalData->deviceFinderBusy.load() == 0 && ! receiveIpWorker.IsRunning();
+    if (waitedForAnswer)
+        globalData->masterSearchRequest = true;
+
+    globalData->isMaster = true;
+}
+
+void PluginCommunication::InheritDeviceLists()
+{
+    // The former master's last scan, as the slaves' menus show it, until this master's
+    // own scan: a slave asking meanwhile is offered what is known, never a device in use.
+    const auto devices = InstanceMailbox::Get().GetDeviceList();
+    if (devices.empty())
+        return;
+
+    globalData->PublishDeviceScan (MasterDeviceChecker::MakeScanResult (
+        devices, std::vector<std::string> (devices.size()), MasterDeviceChecker::AddressesInUse (*globalData)));
+}
+
+void PluginCommunication::KeepDevicesKnown()
+{
+    if (globalData->devicesKnown.load())
+        return;
+
+    // A connected master's scan makes its lists known. Without a device, once no search
+    // runs, waits for an answer or is about to start, nothing will change them: a request
+    // that waited for them would otherwise wait for good.
+    if (globalData->deviceConnected.load() || globalData->deviceFinderBusy.load() != 0 ||
+        globalData->deviceSearchPending.load() || globalData->masterSearchRequest.load())
+        return;
+
+    globalData->devicesKnown = true;
+}
+
 void PluginCommunication::HandleMessage (int code, int sender)
 {
     auto& mailbox = InstanceMailbox::Get();
     const InstanceMailbox::Message message { code, sender };
+    const int inbox = Inbox();
 
     switch (code)
     {
@@ -159,7 +237,7 @@ void PluginCommunication::HandleMessage (int code, int sender)
             // An instance outside the protocol could never read the answer.
             if (! InstanceMailbox::TakesPart (sender))
             {
-                mailbox.ClearIf (instanceNumber, message);
+                mailbox.ClearIf (inbox, message);
                 return;
             }
             break;
@@ -173,14 +251,14 @@ void PluginCommunication::HandleMessage (int code, int sender)
             // A slave that registers while the master does not yet know the devices would
             // be offered nothing and never ask again: its registration waits aside.
             if (! globalData->devicesKnown.load())
-                mailbox.SetRequestAside (instanceNumber, message);
+                mailbox.SetRequestAside (inbox, message);
             else if (AcceptRegister (sender))
-                mailbox.ClearIf (instanceNumber, message);
+                mailbox.ClearIf (inbox, message);
             break;
 
         case messageAccepted:
             if (acceptRegisterWorker.Start ([this] { delegatorAcceptRegister(); }))
-                mailbox.ClearIf (instanceNumber, message);
+                mailbox.ClearIf (inbox, message);
             break;
 
         case messageSendAddresses:
@@ -188,7 +266,7 @@ void PluginCommunication::HandleMessage (int code, int sender)
             // Answered by the timer in arrival order, as soon as the master knows the
             // devices, no scan runs and the poster's slot is free; meanwhile the slot
             // takes the others' messages.
-            mailbox.SetRequestAside (instanceNumber, message);
+            mailbox.SetRequestAside (inbox, message);
             break;
 
         case messageFreeAddresses:
@@ -198,29 +276,34 @@ void PluginCommunication::HandleMessage (int code, int sender)
             if (receiveIpWorker.IsRunning())
                 break;
 
-            auto offered = mailbox.GetOffer (instanceNumber);
+            auto offered = mailbox.GetOffer (inbox);
             freeAddressesOffered = code == messageFreeAddresses;
             if (receiveIpWorker.Start ([this, offered] { delegatorReceiveIP (offered); }))
             {
                 // While the slot is full, no new offer can land and be wiped here.
-                mailbox.ClearOffer (instanceNumber);
-                mailbox.ClearIf (instanceNumber, message);
+                mailbox.ClearOffer (inbox);
+                mailbox.ClearIf (inbox, message);
             }
             break;
         }
 
         case messageAddressTaken:
             if (IpSelected (sender))
-                mailbox.ClearIf (instanceNumber, message);
+                mailbox.ClearIf (inbox, message);
             break;
 
         case messageAcknowledged:
-            mailbox.ClearIf (instanceNumber, message);
+            mailbox.ClearIf (inbox, message);
             break;
 
         default:
             break;
     }
+}
+
+bool PluginCommunication::PostToMaster (int code)
+{
+    return SendMessage (code, InstanceMailbox::masterSlot) || IsMaster();
 }
 
 bool PluginCommunication::AcceptRegister (int sender)
@@ -290,15 +373,13 @@ bool PluginCommunication::IpSelected (int sender)
 void PluginCommunication::delegatorSlaveRegister()
 {
     Log (0, "Slave Register Thread started", __LINE__);
-    WaitUntil ([this] { return SendMessage (messageRegister, InstanceMailbox::masterSlot); },
-               std::chrono::milliseconds (10));
+    WaitUntil ([this] { return PostToMaster (messageRegister); }, std::chrono::milliseconds (10));
     Log (0, "Slave Register Thread ended", __LINE__);
 }
 
 void PluginCommunication::delegatorAcceptRegister()
 {
-    WaitUntil ([this] { return SendMessage (messageSendAddresses, InstanceMailbox::masterSlot); },
-               std::chrono::milliseconds (1000));
+    WaitUntil ([this] { return PostToMaster (messageSendAddresses); }, std::chrono::milliseconds (1000));
     Log (0, "Accept Register Thread ended", __LINE__);
 }
 
@@ -350,6 +431,8 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
             handOver = offered.front();
             ConnectTo (handOver);
         }
+        else
+            EndSearchWithoutAddress();
     }
     else if (offered.size() > 1)
     {
@@ -370,13 +453,16 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
         handOver = offered.front();
         ConnectTo (handOver);
     }
+    else
+        EndSearchWithoutAddress();
 
     WaitUntil (
         [this, &handOver]
         {
             const std::lock_guard<std::mutex> guard (postLock);
             return InstanceMailbox::Get().TryPostHandOver (messageAddressTaken, instanceNumber,
-                                                           InstanceMailbox::masterSlot, handOver);
+                                                           InstanceMailbox::masterSlot, handOver) ||
+                   IsMaster();
         },
         postPollInterval);
 
@@ -400,6 +486,15 @@ PluginCommunication::Choice PluginCommunication::AskUserToChoose (const std::vec
         return Choice::shutDown;
 
     return GlobalData::Take (globalData->deviceDialogDismissed) ? Choice::dismissed : Choice::chosen;
+}
+
+void PluginCommunication::EndSearchWithoutAddress()
+{
+    // The master knows no device for this instance. Its search ends here, so its window
+    // shows the address page: the user types the address, or asks the master again with
+    // "Ok". A search of its own that runs, or a device it found meanwhile, ends it instead.
+    if (globalData->deviceFinderBusy.load() == 0 && ! globalData->deviceConnected.load())
+        globalData->SetDeviceFinderDone();
 }
 
 void PluginCommunication::ConnectTo (const std::string& address)

@@ -20,7 +20,10 @@ class TCPIP;
 
 // This instance's side of the mailbox that the instances of one module share. The
 // first instance alive is the master and hands the devices its scan finds to the
-// others; every later instance registers with it and takes an address from it.
+// others; every later instance registers with it and takes an address from it. When
+// the master goes, the live instance with the lowest number takes its work over on its
+// next tick: it serves the master's slot, keeps the device list the others use, and
+// finds its own device when it still waited for one.
 //
 // The timer serves this instance's slot on the message thread and never waits there:
 // a reply that cannot land yet is sent on a later tick, and a registration or a request
@@ -61,7 +64,9 @@ public:
     int Register();
 
     int GetInstanceNumber() const noexcept { return instanceNumber; }
-    bool IsMaster() const noexcept { return instanceNumber == InstanceMailbox::masterSlot; }
+    bool IsMaster() const { return InstanceMailbox::Get().IsMaster (instanceNumber); }
+    // True while an offer of the master is being taken (the user may be choosing).
+    bool IsTakingAddress() const { return receiveIpWorker.IsRunning(); }
 
     // Waits, at most for limit, until no worker of this instance runs: false when one
     // still runs (tests only).
@@ -71,6 +76,19 @@ private:
     void delegatorSlaveRegister();
     void delegatorAcceptRegister();
     void delegatorReceiveIP (std::vector<std::string> offered);
+
+    // The slot this instance reads: the master's for the master, its own otherwise.
+    int Inbox() const;
+    // Makes this instance the master in place of one that went.
+    void TakeOver();
+    void InheritDeviceLists();
+    // The master's lists count as known once nothing that could change them runs or waits.
+    void KeepDevicesKnown();
+    void CopyDeviceList (bool master);
+    void EndSearchWithoutAddress();
+    // Posts into the master's slot; also true once this instance is the master itself,
+    // whose worker then has nobody left to tell.
+    bool PostToMaster (int code);
 
     bool AcceptRegister (int sender);
     // Answers the registrations and requests for addresses that wait, oldest first;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/QuellmarindovastrelProcessor.h"
+#include "device/InstanceMailbox.h"
 #include "editor/Knob.h"
 #include "unit/MessagePump.h"
 
@@ -45,9 +46,12 @@ protected:
         return &BroadcastSocketTest::StartDevice (emulator::DeviceConfig::At (address, statePort, serial));
     }
 
-    QuellmarindovastrelProcessor& MakeProcessor()
+    // An instance that scans on loopback reaches the devices, should it be or become master.
+    QuellmarindovastrelProcessor& MakeProcessor (bool scanOnLoopback = true)
     {
         processors.push_back (std::make_unique<QuellmarindovastrelProcessor>());
+        if (scanOnLoopback)
+            ScanOnLoopback (*processors.back());
         return *processors.back();
     }
 
@@ -148,7 +152,7 @@ namespace broadcast_test
 {
 namespace
 {
-TEST_F (InstanceSharing, AMasterThatFollowsOneThatWentOffersNoDeviceInUseAsFree)
+TEST_F (InstanceSharing, WhenTheMasterGoesTheFirstSlaveTakesOverAndOffersOnlyTheDeviceNobodyUses)
 {
     StartDevice (thirdAddress, "QM00004022", 4162);
     ASSERT_TRUE (folders.SaveInstanceDevice ("1", firstAddress, first->Config().serial));
@@ -157,7 +161,6 @@ TEST_F (InstanceSharing, AMasterThatFollowsOneThatWentOffersNoDeviceInUseAsFree)
 
     // A master on the first device; the slaves return to the second and the third.
     auto* master = &MakeProcessor();
-    ScanOnLoopback (*master);
     ASSERT_TRUE (PumpUntil (
         [&]
         {
@@ -167,53 +170,89 @@ TEST_F (InstanceSharing, AMasterThatFollowsOneThatWentOffersNoDeviceInUseAsFree)
     auto& slave = MakeProcessor();
     auto& third = MakeProcessor();
     ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (slave, secondAddress) && ConnectedTo (third, thirdAddress); }));
-    ASSERT_TRUE (PumpUntil (
-        [&]
-        {
-            const auto& data = master->GetGlobalData();
-            return data.GetInstanceIp (2) == secondAddress && data.GetInstanceIp (3) == thirdAddress;
-        }));
 
-    // The master goes; the next instance is master and returns to the first device.
+    // The master goes: the second instance is master at once, keeps its device and scans.
     processors.erase (processors.begin());
-    master = &MakeProcessor();
-    auto& masterData = master->GetGlobalData();
-    ASSERT_TRUE (masterData.isMaster.load());
-    ScanOnLoopback (*master);
+    auto& masterData = slave.GetGlobalData();
     ASSERT_TRUE (PumpUntil (
         [&]
         {
-            return ConnectedTo (*master, firstAddress) && masterData.discoveredCount.load() == 3 &&
-                   masterData.checkerIdle.load();
+            return masterData.isMaster.load() && masterData.checkerCreated.load() && masterData.devicesKnown.load() &&
+                   masterData.checkerIdle.load() && masterData.discoveredCount.load() == 3;
         }));
-    EXPECT_EQ (masterData.freeDeviceCount.load(), 0);
+    EXPECT_TRUE (ConnectedTo (slave, secondAddress));
+    EXPECT_EQ (masterData.freeDeviceCount.load(), 1);
+    EXPECT_EQ (masterData.GetFreeDeviceIp (1), firstAddress);
 
-    // Every device is in use: the next slave is told so and asked, never handed one.
+    // The next instance is offered the one device nobody uses and takes it.
     auto& fourth = MakeProcessor();
-    auto& fourthData = fourth.GetGlobalData();
-    ASSERT_TRUE (PumpUntil ([&] { return fourthData.deviceDialogOpen.load() || fourthData.deviceConnected.load(); }));
-    EXPECT_TRUE (fourthData.devicesOccupiedAlertRequest.load());
-    EXPECT_FALSE (fourthData.chooseDeviceAlertRequest.load());
-    EXPECT_FALSE (fourthData.deviceConnected.load());
-    EXPECT_EQ (fourthData.broadcastDeviceCount.load(), 3);
-    EXPECT_EQ (fourthData.GetInstanceIp (1), "");
+    EXPECT_EQ (fourth.GetGlobalData().instanceNumber.load(), 4);
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (fourth, firstAddress); }));
+    ASSERT_TRUE (PumpUntil ([&] { return masterData.GetInstanceIp (4) == firstAddress; }));
+
+    // Every device is in use now: the next one is told so and asked, never handed one.
+    auto& fifth = MakeProcessor();
+    auto& fifthData = fifth.GetGlobalData();
+    ASSERT_TRUE (PumpUntil ([&] { return fifthData.deviceDialogOpen.load() || fifthData.deviceConnected.load(); }));
+    EXPECT_TRUE (fifthData.devicesOccupiedAlertRequest.load());
+    EXPECT_FALSE (fifthData.deviceConnected.load());
+    EXPECT_EQ (fifthData.broadcastDeviceCount.load(), 3);
+
+    // The new master wrote its settings where it always did, not in the first instance's folder.
+    EXPECT_EQ (juce::File (folders.InstanceFolder ("1").getChildFile ("IP.txt")).loadFileAsString().toStdString(),
+               firstAddress);
+    EXPECT_EQ (juce::File (folders.InstanceFolder ("2").getChildFile ("IP.txt")).loadFileAsString().toStdString(),
+               secondAddress);
+}
+
+TEST_F (InstanceSharing, ASlaveWaitingForAMasterThatGoesFindsItsDeviceItselfAndServesTheNext)
+{
+    // The master's device answers its first requests late, as a unit still starting up:
+    // the slave's registration waits for the master's search meanwhile.
+    auto config = emulator::DeviceConfig::At (thirdAddress, 4162, "QM00004022");
+    config.slowStartReplies = 1;
+    config.slowStartDelayMs = 3000;
+    BroadcastSocketTest::StartDevice (config);
+    ASSERT_TRUE (folders.SaveInstanceDevice ("1", thirdAddress, "QM00004022"));
+    ASSERT_TRUE (folders.SaveInstanceDevice ("2", secondAddress, second->Config().serial));
+    ASSERT_TRUE (folders.SaveInstanceDevice ("3", firstAddress, first->Config().serial));
+
+    MakeProcessor();
+    auto& slave = MakeProcessor();
+    auto& slaveData = slave.GetGlobalData();
+    ASSERT_TRUE (PumpUntil ([] { return InstanceMailbox::Get().GetWaitingRequests().size() == 1; }));
+    processors.erase (processors.begin());
+
+    // Nobody would ever answer it: it searches as a master does, and finds its saved device.
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (slave, secondAddress) && slave.IsDeviceMessageSeen(); }));
+    EXPECT_TRUE (slaveData.isMaster.load());
+    EXPECT_FALSE (slaveData.deviceSearchPending.load());
+
+    // A third instance registers with it, is offered the devices nobody uses, and takes
+    // its saved one among them.
+    auto& third = MakeProcessor();
+    EXPECT_EQ (third.GetGlobalData().instanceNumber.load(), 3);
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (third, firstAddress); }));
+    ASSERT_TRUE (PumpUntil ([&] { return slaveData.GetInstanceIp (3) == firstAddress; }));
 }
 
 TEST_F (InstanceSharing, AMasterThatFindsNoDeviceStillAnswersASlaveThatRegisteredDuringItsSearch)
 {
     // No address saved, and the master's discovery reaches no device: its search ends
     // without one, and no scan follows. The slave registers while it searches.
-    auto& master = MakeProcessor();
-    auto& slave = MakeProcessor();
+    auto& master = MakeProcessor (false);
+    auto& slave = MakeProcessor (false);
     auto& masterData = master.GetGlobalData();
     auto& slaveData = slave.GetGlobalData();
 
-    // Offered nothing, the slave reports that it took nothing.
+    // Offered nothing, the slave reports that it took nothing, and its search is over: its
+    // window shows the address page instead of waiting for good.
     ASSERT_TRUE (PumpUntil ([&] { return masterData.instanceCount.load() == 2; }));
     EXPECT_FALSE (masterData.deviceConnected.load());
     EXPECT_FALSE (masterData.checkerCreated.load());
     EXPECT_FALSE (slaveData.deviceConnected.load());
     EXPECT_EQ (masterData.GetInstanceIp (2), "");
+    ASSERT_TRUE (PumpUntil ([&] { return ! slaveData.deviceSearchPending.load(); }));
 }
 } // namespace
 } // namespace broadcast_test

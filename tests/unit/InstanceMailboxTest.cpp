@@ -326,6 +326,9 @@ TEST_P (OfferTest, SlaveTakesTheRightAddress)
     EXPECT_EQ (master.data.GetInstanceIp (2), c.taken);
     EXPECT_EQ (master.data.instanceCount.load(), 2);
     EXPECT_EQ (slave.data.deviceConnected.load(), c.connected);
+    // Whatever it took, the slave's search is over: its window leads on, to the front
+    // panel or to the address page.
+    EXPECT_FALSE (slave.data.deviceSearchPending.load());
     EXPECT_EQ (slave.data.chooseDeviceAlertRequest.load(), c.chooseAlert);
     EXPECT_EQ (slave.data.devicesOccupiedAlertRequest.load(), c.occupiedAlert);
 
@@ -405,6 +408,29 @@ TEST_F (InstanceMailboxTest, NoAddressOfferedMeansNoFreeMessageWithNothingAndAnE
     ASSERT_TRUE (Pump (All(), [&] { return Registered (master, slave); }));
     EXPECT_EQ (master.data.GetInstanceIps (2), Addresses ({ "", "" }));
     EXPECT_FALSE (slave.data.deviceConnected.load());
+    // Its search has ended: the window shows the address page instead of waiting for good.
+    EXPECT_FALSE (slave.data.deviceSearchPending.load());
+
+    // "Ok" with empty fields asks again. The master has linked to the unit meanwhile and
+    // scanned: the one device found is offered, though the master uses it, and taken.
+    master.data.SetInstanceIp (1, "10.0.0.1");
+    PublishScan (master.data, { "10.0.0.1" }, {});
+    slave.data.deviceSearchPending = true;
+    slave.data.slaveSearchRequest = true;
+    ASSERT_TRUE (Pump (All(), [&] { return slave.data.deviceConnected.load() && Registered (master, slave); }));
+    EXPECT_EQ (slave.tcpip.GetIp(), "10.0.0.1");
+    EXPECT_FALSE (slave.data.deviceSearchPending.load());
+}
+
+TEST_F (InstanceMailboxTest, AnOfferOfNothingLeavesASearchOfTheSlavesOwnRunning)
+{
+    auto& master = Add();
+    auto& slave = Add();
+
+    // The user typed an address into the slave's page, and its own search runs.
+    slave.data.deviceFinderBusy = 1;
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (master, slave); }));
+    EXPECT_TRUE (slave.data.deviceSearchPending.load());
 }
 
 //==============================================================================
@@ -772,9 +798,9 @@ TEST_F (InstanceMailboxTest, OnlyOneReceiverRunsAndALaterOfferWaitsForIt)
 }
 
 //==============================================================================
-TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
+TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFreeAndOneOnlyOnceNobodyLives)
 {
-    auto& master = Add();
+    Add();
     Add();
     Add();
     ASSERT_EQ (instances[2]->Number(), 3);
@@ -783,38 +809,10 @@ TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
     EXPECT_EQ (Add().Number(), 2);
     EXPECT_FALSE (instances.back()->data.isMaster.load());
 
-    // Without a master the slaves keep their slots; the next instance takes number 1.
-    auto& mailbox = InstanceMailbox::Get();
-    ASSERT_TRUE (
-        Pump (All(), [&] { return Registered (master, *instances[2]) && Registered (master, *instances.back()); }));
-    ASSERT_TRUE (mailbox.TryPost (9, 2, 3));
-    PublishScan (master.data, { "10.0.0.5" }, {});
-    master.Tick();
-    ASSERT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
-
+    // The master's number stays out of use while anybody lives: slot 1 is the master's.
     instances[0].reset();
-    EXPECT_EQ (mailbox.GetLiveCount(), 2);
-    // A slave asks for addresses while there is no master; the request waits.
-    instances.back()->data.slaveSearchRequest = true;
-    instances.back()->Tick();
-    ASSERT_TRUE (SlotHolds (1, { 4, 2 }));
-
-    auto& newMaster = Add (false);
-    EXPECT_EQ (newMaster.Number(), 1);
-    EXPECT_TRUE (newMaster.data.isMaster.load());
-    EXPECT_EQ (newMaster.data.instanceCount.load(), 3);
-    EXPECT_TRUE (SlotHolds (3, { 9, 2 }));
-    // The new master takes it aside until its own search has ended; this one finds
-    // nothing, so an offer of nothing. Until its own scan, the slaves keep the list the
-    // earlier master left.
-    newMaster.Tick();
-    EXPECT_TRUE (mailbox.IsEmpty (1));
-    EXPECT_TRUE (mailbox.IsEmpty (2));
-    newMaster.data.devicesKnown = true;
-    newMaster.Tick();
-    EXPECT_EQ (mailbox.Peek (2)->code, 23);
-    EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.5" }));
     EXPECT_EQ (Add().Number(), 4);
+    EXPECT_FALSE (instances.back()->data.isMaster.load());
 
     std::set<int> numbers;
     std::set<std::string> settingsFolders;
@@ -823,8 +821,112 @@ TEST_F (InstanceMailboxTest, NumbersAreReusedOnlyWhenFree)
         numbers.insert (instance->Number());
         settingsFolders.insert (instance->files.GetInstanceFolder().getFullPathName().toStdString());
     }
-    EXPECT_EQ (numbers, std::set<int> ({ 1, 2, 3, 4 }));
-    EXPECT_EQ (settingsFolders.size(), 4u);
+    EXPECT_EQ (numbers, std::set<int> ({ 2, 3, 4 }));
+    EXPECT_EQ (settingsFolders.size(), 3u);
+
+    instances.clear();
+    EXPECT_EQ (Add().Number(), 1);
+    EXPECT_TRUE (instances.back()->data.isMaster.load());
+}
+
+TEST_F (InstanceMailboxTest, WhenTheMasterGoesTheLowestLiveInstanceTakesOverAtOnce)
+{
+    SaveAddress (2, "10.0.0.2");
+    SaveAddress (3, "10.0.0.3");
+    auto& master = Add();
+    master.data.SetInstanceIp (1, "10.0.0.1");
+    PublishScan (master.data, { "10.0.0.1", "10.0.0.2", "10.0.0.3" }, { "10.0.0.2", "10.0.0.3" });
+    auto& second = Add (false);
+    auto& third = Add (false);
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (master, second) && Registered (master, third); }));
+    ASSERT_EQ (second.tcpip.GetIp(), "10.0.0.2");
+    ASSERT_EQ (third.tcpip.GetIp(), "10.0.0.3");
+
+    // A fourth instance registers while the master scans; its request for addresses
+    // waits, and the master goes before it answers.
+    master.data.checkerIdle = false;
+    auto& fourth = Add (false);
+    EXPECT_EQ (fourth.Number(), 4);
+    ASSERT_TRUE (Pump (All(), [&] { return Waiting() == std::vector<std::pair<int, int>> { { 3, 4 } }; }));
+    master.Destroy();
+    auto& mailbox = InstanceMailbox::Get();
+    EXPECT_EQ (mailbox.GetMasterNumber(), 2);
+
+    // The second takes over on its next tick and keeps its number and its own folder.
+    second.Tick();
+    EXPECT_TRUE (second.data.isMaster.load());
+    EXPECT_EQ (second.Number(), 2);
+    EXPECT_EQ (second.files.GetInstanceFolder().getFileName(), "2");
+    EXPECT_EQ (second.data.instanceCount.load(), 4);
+    // It was connected: no search of its own, and its first scan makes its lists known.
+    EXPECT_FALSE (second.data.masterSearchRequest.load());
+    EXPECT_FALSE (second.data.devicesKnown.load());
+    // Until that scan, the former master's list: only the device nobody uses now is free.
+    EXPECT_EQ (second.data.freeDeviceCount.load(), 1);
+    EXPECT_EQ (second.data.GetFreeDeviceIp (1), "10.0.0.1");
+
+    // The request that waited is answered once the scan has ended.
+    second.data.devicesKnown = true;
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (second, fourth); }));
+    EXPECT_EQ (fourth.tcpip.GetIp(), "10.0.0.1");
+    EXPECT_EQ (second.data.GetInstanceIp (4), "10.0.0.1");
+    EXPECT_EQ (mailbox.GetDeviceList(), Addresses ({ "10.0.0.1", "10.0.0.2", "10.0.0.3" }));
+
+    // A later instance registers with the new master, which never takes number 1 for it.
+    auto& fifth = Add (false);
+    EXPECT_EQ (fifth.Number(), 5);
+    ASSERT_TRUE (Pump (All(), [&] { return fifth.data.deviceDialogOpen.load(); }));
+    EXPECT_TRUE (fifth.data.devicesOccupiedAlertRequest.load());
+    EXPECT_EQ (fifth.data.broadcastDeviceCount.load(), 3);
+    DeviceChoice::LeaveUnconnected (fifth.data);
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (second, fifth); }));
+}
+
+TEST_F (InstanceMailboxTest, ASlaveThatWaitedForTheMasterThatWentSearchesItself)
+{
+    auto& master = Add (false);
+    auto& slave = Add (false);
+    // The master's first search still runs: the registration waits aside.
+    ASSERT_TRUE (Pump (All(), [&] { return Waiting().size() == 1; }));
+
+    master.Destroy();
+    EXPECT_TRUE (Waiting().empty());
+    slave.Tick();
+    EXPECT_TRUE (slave.data.isMaster.load());
+    EXPECT_TRUE (slave.data.masterSearchRequest.load());
+    EXPECT_TRUE (slave.data.deviceSearchPending.load());
+    EXPECT_TRUE (WaitFor ([&] { return Idle (slave); }));
+
+    // Nobody answers a master: it never posts to itself, and its search ends it.
+    for (int pass = 0; pass < 5; ++pass)
+        slave.Tick();
+    EXPECT_TRUE (InstanceMailbox::Get().IsEmpty (1));
+    EXPECT_FALSE (slave.data.devicesKnown.load());
+}
+
+TEST_F (InstanceMailboxTest, ANewMasterOnTheAddressPageAnswersWithWhatItKnowsAtOnce)
+{
+    auto& master = Add();
+    auto& second = Add();
+    auto& third = Add();
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (master, second) && Registered (master, third); }));
+    // Nothing was found: both show the address page.
+    ASSERT_FALSE (second.data.deviceSearchPending.load());
+
+    // The former master's acceptance of a registration stays for its slave to go on with.
+    auto& mailbox = InstanceMailbox::Get();
+    master.Destroy();
+    second.Tick();
+    EXPECT_TRUE (second.data.isMaster.load());
+    EXPECT_FALSE (second.data.masterSearchRequest.load());
+    EXPECT_TRUE (second.data.devicesKnown.load());
+
+    third.data.deviceSearchPending = true;
+    third.data.slaveSearchRequest = true;
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (second, third) && ! third.data.deviceSearchPending.load(); }));
+    EXPECT_TRUE (mailbox.IsEmpty (1));
+    EXPECT_FALSE (third.data.deviceConnected.load());
+    EXPECT_NE (LogText ("Quellmarindovastrel").find ("35:::Me is master now, instance 2:::"), std::string::npos);
 }
 
 TEST_F (InstanceMailboxTest, TheLastInstanceLeavesEveryTableEmpty)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace emulator
 {
@@ -224,9 +225,26 @@ float DeviceEmulator::GetBalance() const { return impl->state.Balance(); }
 void DeviceEmulator::SetHttpFault (HttpFault fault)
 {
     impl->httpFault = fault;
-    std::lock_guard<std::mutex> guard (impl->componentsLock);
-    if (impl->http)
-        impl->http->SetListening (fault != HttpFault::noListener);
+    const bool listen = fault != HttpFault::noListener;
+    {
+        std::lock_guard<std::mutex> guard (impl->componentsLock);
+        if (impl->http)
+            impl->http->SetListening (listen);
+    }
+
+    // A unit switched back on answers from the moment this returns: a client that connects
+    // right after must not be refused because the server thread had not come round yet.
+    // Waited for outside the lock, which a request being answered may need.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        {
+            std::lock_guard<std::mutex> guard (impl->componentsLock);
+            if (impl->http == nullptr || impl->http->IsListening() == listen)
+                return;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 }
 
 void DeviceEmulator::SetDiscoveryFault (DiscoveryFault fault) { impl->discoveryFault = fault; }

@@ -49,6 +49,7 @@ bool HttpServer::Start (bool listen, std::string& error)
         if (! listener.IsValid())
             return false;
     }
+    listenerOpen = listener.IsValid();
     stopRequested = false;
     thread = std::thread ([this] { Run(); });
     return true;
@@ -61,6 +62,7 @@ void HttpServer::Stop()
         thread.join();
     connections.clear();
     listener.Reset();
+    listenerOpen = false;
 }
 
 void HttpServer::SetListening (bool listen) { listening = listen; }
@@ -76,6 +78,7 @@ void HttpServer::Run()
     while (! stopRequested)
     {
         SyncListener();
+        listenerOpen = listener.IsValid();
 
         std::vector<PollEntry> watched;
         std::vector<Connection*> watchedConnections;

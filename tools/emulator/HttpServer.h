@@ -33,6 +33,8 @@ public:
     void Stop();
     // Opens or closes the listening socket; the server thread carries it out.
     void SetListening (bool listen);
+    // Whether the server thread has the listening socket open now.
+    bool IsListening() const noexcept { return listenerOpen; }
     // The last failure to reopen the listener while running, if any.
     std::string LastError() const;
     // Connections that a client holds open, answered or not (a client's close is seen within
@@ -56,6 +58,7 @@ private:
 
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> listening { true };
+    std::atomic<bool> listenerOpen { false };
     std::atomic<int> openConnections { 0 };
     FileDescriptor listener;
     std::list<Connection> connections;
