@@ -3,9 +3,10 @@
 // first can offer no unit shows the address page and links by a typed address or by
 // asking the first again; a host that creates and drops an instance before the next one
 // leaves that one a working start; when the first instance goes, the second serves the
-// others in its place, whether it still waited for the first or had linked already. The
-// unit sits on a veth network of the test's own, so the searches' discoveries can find it;
-// what happened is read from the windows' pixels and the unit's requests.
+// others in its place, whether it still waited for the first or had linked already; and
+// the second's window keeps taking clicks when the first's closes. The unit sits on a
+// veth network of the test's own, so the searches' discoveries can find it; what happened
+// is read from the windows' pixels and the unit's requests.
 
 #include "PluginArtefacts.h"
 #include "DeviceEmulator.h"
@@ -58,6 +59,10 @@ const juce::String productName ("Quellmarindovastrel");
 // The address page at the default size.
 const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
 const juce::Point<int> okButton { 604, 220 };
+// "Presets" on the front panel, and "Home" in its place on the preset page: a point apart,
+// as a click where the pointer already rests waits for a move that never comes.
+const juce::Point<int> presetsButton { 838, 15 };
+const juce::Point<int> homeButton { 850, 16 };
 
 // Two windows side by side: the first instance's above, the second's below.
 const juce::Point<int> upperWindow { 0, 0 };
@@ -398,7 +403,7 @@ TEST_P (InstanceHandOverWindows, ASecondWaitingForTheFirstThatGoesAsksForAnAddre
 // Both linked, then the unit goes off and the second asks for an address. The first goes;
 // the second stays on its address page, and when the unit is back its Ok with empty
 // fields runs its own search now and links; a third instance is offered the unit. (The
-// first runs without a window of its own.)
+// first has no window here: the test below is about a window that closes.)
 TEST_P (InstanceHandOverWindows, ALinkedSecondOutlivesTheFirstFindsTheUnitAgainAndOffersItToAThird)
 {
     makeUnit();
@@ -425,6 +430,31 @@ TEST_P (InstanceHandOverWindows, ALinkedSecondOutlivesTheFirstFindsTheUnitAgainA
     ASSERT_NO_FATAL_FAILURE (createWithEditor (third, upperWindow));
     ASSERT_NO_FATAL_FAILURE (expectPage (third, EditorPage::stereo, "offered the unit"));
     EXPECT_EQ (quell::hosttest::registrationNumbers(), std::vector<int> ({ 1, 2, 3 }));
+}
+
+// Both linked with their windows open. A person closes the first's window, later the host
+// drops the first: the second's window takes every click meanwhile. (A VST3 module gets its
+// X input through the host's run loop, which every open editor registers with; the first
+// editor's going must not take it from the second.)
+TEST_P (InstanceHandOverWindows, TheSecondWindowTakesClicksAfterTheFirstWindowClosed)
+{
+    makeUnit();
+    ASSERT_NO_FATAL_FAILURE (switchOn());
+    ASSERT_NO_FATAL_FAILURE (saveUnitAddressFor ({ 1 }));
+    ASSERT_NO_FATAL_FAILURE (createWithEditor (first, upperWindow));
+    ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::stereo, "linked"));
+    ASSERT_NO_FATAL_FAILURE (waitForScanAfter (0));
+    ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "offered the unit"));
+
+    first.editor->close();
+    first.editor.reset();
+    ASSERT_TRUE (clickAt (*second.editor, presetsButton)) << "xdotool failed";
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::presets, "after the first window closed"));
+
+    destroy (first);
+    ASSERT_TRUE (clickAt (*second.editor, homeButton)) << "xdotool failed";
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after the first went"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, InstanceHandOverWindows, testing::ValuesIn (formats), formatName);
