@@ -13,6 +13,7 @@
 // ends it.
 
 #include "PluginArtefacts.h"
+#include "AddressPage.h"
 #include "DeviceEmulator.h"
 #include "EditorOnScreen.h"
 #include "EditorPageLooks.h"
@@ -40,7 +41,9 @@ using quell::host::differenceFrom;
 using quell::host::EditorPage;
 using quell::host::nameOf;
 using quell::host::shows;
+using quell::hosttest::addressFields;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::okButton;
 using quell::hosttest::pumpMessages;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
@@ -69,10 +72,6 @@ const std::vector<std::string> moreUnitAddresses { "10.84.0.3", "10.84.0.4" };
 // On the test's network, but held by nobody: every attempt to reach it waits until the
 // address resolution gives up.
 const std::array<juce::String, 4> silentAddress { "10", "84", "0", "9" };
-
-// Where the address page has its fields and "Ok", in the window's pixels.
-const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
-const juce::Point<int> okButton { 604, 220 };
 
 // Where each window moves while it is sampled: the automated knob, and the spinner.
 const juce::Rectangle<int> outputKnobArea { 707, 44, 66, 66 };

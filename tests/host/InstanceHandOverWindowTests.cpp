@@ -9,6 +9,7 @@
 // is read from the windows' pixels and the unit's requests.
 
 #include "PluginArtefacts.h"
+#include "AddressPage.h"
 #include "DeviceEmulator.h"
 #include "DeviceRequests.h"
 #include "EditorOnScreen.h"
@@ -36,8 +37,10 @@ using quell::host::differenceFrom;
 using quell::host::EditorPage;
 using quell::host::nameOf;
 using quell::host::shows;
+using quell::hosttest::addressFields;
 using quell::hosttest::clickAt;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::okButton;
 using quell::hosttest::pressKeys;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
@@ -56,9 +59,6 @@ constexpr int unitStatePort = 4230;
 
 const juce::String productName ("Quellmarindovastrel");
 
-// The address page at the default size.
-const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
-const juce::Point<int> okButton { 604, 220 };
 // "Presets" on the front panel, and "Home" in its place on the preset page: a point apart,
 // as a click where the pointer already rests waits for a move that never comes.
 const juce::Point<int> presetsButton { 838, 15 };
@@ -74,17 +74,10 @@ const juce::Point<int> lowerWindow { 0, 300 };
 constexpr int slowReplies = 3;
 constexpr int slowReplyDelayMs = 2500;
 
-struct FormatCase
-{
-    const char* label;
-    const char* artefact;
-};
+using quell::hosttest::FormatCase;
 
-void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
-
-const FormatCase formats[] = { { "VST3", QUELL_VST3_ARTEFACT }, { "VST2", QUELL_VST2_ARTEFACT } };
-
-std::string formatName (const testing::TestParamInfo<FormatCase>& info) { return info.param.label; }
+using quell::hosttest::formatName;
+using quell::hosttest::formats;
 
 int loggedCount (const juce::String& text)
 {
@@ -245,6 +238,33 @@ protected:
     // first's mailbox tick run after the check, so the second still waits when the first
     // goes, however soon the first's search would end. The first opens no editor: the
     // skin's loading would take up the time its search is busy.
+    // Both with the unit's address saved, and the unit off: both searches find nothing,
+    // and both windows ask for an address.
+    void bothAskForAnAddressWithoutTheUnit()
+    {
+        makeUnit();
+        ASSERT_NO_FATAL_FAILURE (saveUnitAddressFor ({ 1, 2 }));
+        ASSERT_NO_FATAL_FAILURE (createWithEditor (first, upperWindow));
+        ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
+        ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::addressEntry, "without the unit"));
+        ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::addressEntry, "without the unit"));
+    }
+
+    // The second, master now, finds the unit by its own search on an empty Ok, scans, and
+    // offers the unit to a third instance, which registers with it.
+    void secondFindsTheUnitAndOffersItToAThird()
+    {
+        const auto scansBefore = loggedCount ("Check Device Thread ended");
+        ASSERT_NO_FATAL_FAILURE (pressOk (second));
+        ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after its empty Ok"));
+        expectLinkRequests();
+        ASSERT_NO_FATAL_FAILURE (waitForScanAfter (scansBefore));
+
+        ASSERT_NO_FATAL_FAILURE (createWithEditor (third, upperWindow));
+        ASSERT_NO_FATAL_FAILURE (expectPage (third, EditorPage::stereo, "offered the unit"));
+        EXPECT_EQ (quell::hosttest::registrationNumbers(), std::vector<int> ({ 1, 2, 3 }));
+    }
+
     void secondRegistersWhileTheFirstSearches()
     {
         ASSERT_NO_FATAL_FAILURE (create (first));
@@ -271,12 +291,7 @@ protected:
 // Once it is on, the address typed into the second's fields links the second.
 TEST_P (InstanceHandOverWindows, WithoutTheUnitBothAskForAnAddressAndTheSecondLinksToTheTypedOne)
 {
-    makeUnit();
-    ASSERT_NO_FATAL_FAILURE (saveUnitAddressFor ({ 1, 2 }));
-    ASSERT_NO_FATAL_FAILURE (createWithEditor (first, upperWindow));
-    ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
-    ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::addressEntry, "without the unit"));
-    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::addressEntry, "without the unit"));
+    ASSERT_NO_FATAL_FAILURE (bothAskForAnAddressWithoutTheUnit());
 
     ASSERT_NO_FATAL_FAILURE (switchOn());
     ASSERT_NO_FATAL_FAILURE (typeUnitAddress (second));
@@ -294,12 +309,7 @@ TEST_P (InstanceHandOverWindows, WithoutTheUnitBothAskForAnAddressAndTheSecondLi
 // saved address; the second's then asks the first, which offers the unit it found.
 TEST_P (InstanceHandOverWindows, WithoutTheUnitBothAskForAnAddressAndEmptyOksLinkTheFirstThenTheSecond)
 {
-    makeUnit();
-    ASSERT_NO_FATAL_FAILURE (saveUnitAddressFor ({ 1, 2 }));
-    ASSERT_NO_FATAL_FAILURE (createWithEditor (first, upperWindow));
-    ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
-    ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::addressEntry, "without the unit"));
-    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::addressEntry, "without the unit"));
+    ASSERT_NO_FATAL_FAILURE (bothAskForAnAddressWithoutTheUnit());
 
     ASSERT_NO_FATAL_FAILURE (switchOn());
     const auto scansBefore = loggedCount ("Check Device Thread ended");
@@ -389,15 +399,7 @@ TEST_P (InstanceHandOverWindows, ASecondWaitingForTheFirstThatGoesAsksForAnAddre
     // Back, and done starting up.
     makeUnit();
     ASSERT_NO_FATAL_FAILURE (switchOn());
-    const auto scansBefore = loggedCount ("Check Device Thread ended");
-    ASSERT_NO_FATAL_FAILURE (pressOk (second));
-    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after its empty Ok"));
-    expectLinkRequests();
-    ASSERT_NO_FATAL_FAILURE (waitForScanAfter (scansBefore));
-
-    ASSERT_NO_FATAL_FAILURE (createWithEditor (third, upperWindow));
-    ASSERT_NO_FATAL_FAILURE (expectPage (third, EditorPage::stereo, "offered the unit"));
-    EXPECT_EQ (quell::hosttest::registrationNumbers(), std::vector<int> ({ 1, 2, 3 }));
+    ASSERT_NO_FATAL_FAILURE (secondFindsTheUnitAndOffersItToAThird());
 }
 
 // Both linked, then the unit goes off and the second asks for an address. The first goes;
@@ -421,15 +423,7 @@ TEST_P (InstanceHandOverWindows, ALinkedSecondOutlivesTheFirstFindsTheUnitAgainA
 
     ASSERT_NO_FATAL_FAILURE (switchOn());
     unit->ClearRequests();
-    const auto scansBefore = loggedCount ("Check Device Thread ended");
-    ASSERT_NO_FATAL_FAILURE (pressOk (second));
-    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after its empty Ok"));
-    expectLinkRequests();
-    ASSERT_NO_FATAL_FAILURE (waitForScanAfter (scansBefore));
-
-    ASSERT_NO_FATAL_FAILURE (createWithEditor (third, upperWindow));
-    ASSERT_NO_FATAL_FAILURE (expectPage (third, EditorPage::stereo, "offered the unit"));
-    EXPECT_EQ (quell::hosttest::registrationNumbers(), std::vector<int> ({ 1, 2, 3 }));
+    ASSERT_NO_FATAL_FAILURE (secondFindsTheUnitAndOffersItToAThird());
 }
 
 // Both linked with their windows open. A person closes the first's window, later the host
