@@ -49,13 +49,7 @@ constexpr int statePort = 4140;
 // "Output L": on the device a control of -20..20 dB.
 constexpr int outputLeft = 3;
 
-struct FormatCase
-{
-    const char* label;
-    const char* artefact;
-};
-
-void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
+using quell::hosttest::FormatCase;
 
 using quell::hosttest::pathOf;
 
@@ -361,9 +355,6 @@ TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, DeviceLink,
-                          testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT },
-                                           FormatCase { "VST2", QUELL_VST2_ARTEFACT }),
-                          [] (const testing::TestParamInfo<FormatCase>& param)
-                          { return std::string (param.param.label); });
+INSTANTIATE_TEST_SUITE_P (Formats, DeviceLink, testing::ValuesIn (quell::hosttest::formats),
+                          quell::hosttest::formatName);
 } // namespace

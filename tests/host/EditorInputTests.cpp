@@ -6,6 +6,7 @@
 // typed the same way by tests/host/preset_browser_test.sh.
 
 #include "PluginArtefacts.h"
+#include "AddressPage.h"
 #include "DeviceEmulator.h"
 #include "EditorOnScreen.h"
 #include "EditorPageLooks.h"
@@ -29,8 +30,10 @@ using quell::host::differenceFrom;
 using quell::host::EditorPage;
 using quell::host::nameOf;
 using quell::host::shows;
+using quell::hosttest::addressFields;
 using quell::hosttest::clickAt;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::okButton;
 using quell::hosttest::pressKeys;
 using quell::hosttest::saveShot;
 using quell::hosttest::typeText;
@@ -38,9 +41,6 @@ using quell::hosttest::waitForKeyboardInPlugin;
 
 // Generous: the sanitizer builds are many times slower.
 constexpr int deviceBoundMs = 60000;
-
-const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
-const juce::Point<int> okButton { 604, 220 };
 
 struct DesktopCase
 {

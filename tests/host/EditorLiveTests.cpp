@@ -6,6 +6,7 @@
 // a length k of the unscaled editor is int(1.1 k) pixels.
 
 #include "PluginArtefacts.h"
+#include "AddressPage.h"
 #include "DeviceEmulator.h"
 #include "EditorOnScreen.h"
 #include "HostTestEnvironment.h"
@@ -25,9 +26,11 @@
 namespace
 {
 using quell::host::differsIn;
+using quell::hosttest::addressFields;
 using quell::hosttest::clickAt;
 using quell::hosttest::dragFrom;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::okButton;
 using quell::hosttest::pumpMessages;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
@@ -42,8 +45,6 @@ const juce::Point<int> inputKnobCentre { 139, 77 };            // knob 0, Input 
 const juce::Rectangle<int> meterArea { 355, 30, 169, 97 };
 const juce::Rectangle<int> ledArea { 477, 114, 40, 11 }; // IN and OUT of row 1
 const juce::Rectangle<int> addressMessageArea { 264, 154, 385, 55 };
-const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
-const juce::Point<int> okButton { 604, 220 };
 
 // The white page with the address fields: shown when no device answers or the link is lost.
 bool showsAddressPage (const juce::Image& image)

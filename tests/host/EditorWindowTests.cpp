@@ -4,6 +4,7 @@
 // Every test runs under a virtual X server of its own (HostTestMain).
 
 #include "PluginArtefacts.h"
+#include "AddressPage.h"
 #include "DeviceEmulator.h"
 #include "EditorOnScreen.h"
 #include "EditorPageLooks.h"
@@ -28,23 +29,18 @@ using quell::host::EditorPage;
 using quell::host::isOneColour;
 using quell::host::nameOf;
 using quell::host::shows;
+using quell::hosttest::addressFields;
 using quell::hosttest::clickAt;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::okButton;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
 using quell::hosttest::typeInto;
 
-struct FormatCase
-{
-    const char* label;
-    const char* artefact;
-};
+using quell::hosttest::FormatCase;
 
-void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
-
-const FormatCase formats[] = { { "VST3", QUELL_VST3_ARTEFACT }, { "VST2", QUELL_VST2_ARTEFACT } };
-
-std::string formatName (const testing::TestParamInfo<FormatCase>& info) { return info.param.label; }
+using quell::hosttest::formatName;
+using quell::hosttest::formats;
 
 juce::String sizeText (juce::Rectangle<int> area)
 {
@@ -267,11 +263,10 @@ TEST_P (EditorPagesTest, ShotsOfTheAddressEntryWhenNoDeviceAnswersAndOfTheConnec
     ASSERT_NO_FATAL_FAILURE (openEditor());
     ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::addressEntry, "address-entry"));
 
-    const juce::Point<int> addressFields[] = { { 335, 220 }, { 401, 220 }, { 467, 220 }, { 533, 220 } };
     const char* octets[] = { "127", "0", "4", "8" };
     for (size_t i = 0; i < std::size (octets); ++i)
         ASSERT_TRUE (typeInto (*editor, addressFields[i], octets[i])) << "xdotool failed";
-    ASSERT_TRUE (clickAt (*editor, { 604, 220 })) << "xdotool failed";
+    ASSERT_TRUE (clickAt (*editor, okButton)) << "xdotool failed";
     ASSERT_NO_FATAL_FAILURE (shootPage (EditorPage::connecting, "connecting"));
 }
 

@@ -251,13 +251,7 @@ TEST_F (InstanceSharingHost, ThreeInstancesShareTwoDevicesAndTheThirdTakesNoneBy
     EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended"), 2);
 }
 
-struct FormatCase
-{
-    const char* label;
-    const char* artefact;
-};
-
-void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
+using quell::hosttest::FormatCase;
 
 class ReopenedProject : public InstanceSharingHost, public testing::WithParamInterface<FormatCase>
 {
@@ -309,9 +303,6 @@ TEST_P (ReopenedProject, TwoInstancesCreatedTogetherEachReturnToTheirOwnDevice)
     EXPECT_FALSE (heard (1, 0.6f)) << "the second instance heard the master's device's panel";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, ReopenedProject,
-                          testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT },
-                                           FormatCase { "VST2", QUELL_VST2_ARTEFACT }),
-                          [] (const testing::TestParamInfo<FormatCase>& param)
-                          { return std::string (param.param.label); });
+INSTANTIATE_TEST_SUITE_P (Formats, ReopenedProject, testing::ValuesIn (quell::hosttest::formats),
+                          quell::hosttest::formatName);
 } // namespace
