@@ -16,6 +16,7 @@
 // QUELL_STRESS_SEED=<n> repeats a run.
 
 #include "PluginArtefacts.h"
+#include "AddressPage.h"
 #include "DeviceEmulator.h"
 #include "EditorOnScreen.h"
 #include "EditorPageLooks.h"
@@ -41,7 +42,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -55,7 +55,9 @@ using quell::host::differenceFrom;
 using quell::host::EditorPage;
 using quell::host::shows;
 using quell::hosttest::EditorOnScreen;
+using quell::hosttest::FormatCase;
 using quell::hosttest::HangWatch;
+using quell::hosttest::okButton;
 using quell::hosttest::pumpMessages;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
@@ -99,8 +101,6 @@ constexpr int unitStatePort = 4220;
 
 // Where the windows of the slots show, one below the other.
 constexpr int windowPitch = 250;
-// The address page's "Ok", in the window's pixels.
-const juce::Point<int> okButton { 604, 220 };
 
 unsigned int chooseSeed()
 {
@@ -149,21 +149,6 @@ int registeredMasters()
     return static_cast<int> (std::count (texts.begin(), texts.end(), registeredAsMaster));
 }
 
-struct FormatCase
-{
-    const char* label;
-    const char* artefact;
-    // When one of two open windows of the VST3 module closes, the framework's wrapper lets
-    // go of the host's run loop that the other window still shares, and the module's
-    // timers and windows stand still until the last window closes. Until that is mended,
-    // the VST3 windows here open one at a time.
-    bool severalWindows;
-};
-
-void PrintTo (const FormatCase& format, std::ostream* out) { *out << format.label; }
-
-std::string formatName (const testing::TestParamInfo<FormatCase>& info) { return info.param.label; }
-
 struct Slot
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -200,8 +185,8 @@ protected:
         quell::hosttest::makerFolder().deleteRecursively();
 
         VethPair::Settings settings;
-        settings.firstName = "qtest6";
-        settings.secondName = "qtest7";
+        settings.firstName = "qtest12";
+        settings.secondName = "qtest13";
         settings.firstAddress = hostAddress;
         settings.secondAddress = unitAddress;
         veth = std::make_unique<VethPair> (settings);
@@ -470,7 +455,7 @@ protected:
         switch (step)
         {
             case Step::create:
-                create (pickSlot (false), coin() && mayOpenWindow());
+                create (pickSlot (false), coin());
                 break;
 
             case Step::destroyMaster:
@@ -494,9 +479,6 @@ protected:
             {
                 const auto slot = pickSlot (true);
                 const bool open = slots[slot].editor != nullptr;
-                if (! open && ! mayOpenWindow())
-                    break;
-
                 std::cout << "[ step     ] " << (open ? "close" : "open") << " the window of " << describe (slot)
                           << std::endl;
                 if (open)
@@ -518,8 +500,6 @@ protected:
     {
         return std::any_of (slots.begin(), slots.end(), [] (const Slot& s) { return s.editor != nullptr; });
     }
-
-    bool mayOpenWindow() const { return GetParam().severalWindows || ! anyWindowOpen(); }
 
     std::vector<size_t> windowsOnAddressPage() const
     {
@@ -633,9 +613,6 @@ protected:
         auto& slotState = slots[slot];
         if (slotState.editor == nullptr)
         {
-            for (size_t other = 0; other < slots.size(); ++other)
-                if (slots[other].editor != nullptr && ! mayOpenWindow())
-                    closeWindow (other);
             ASSERT_NO_FATAL_FAILURE (openWindow (slot));
         }
 
@@ -742,8 +719,6 @@ TEST_P (InstanceHandOverStress, InstancesAndTheUnitComeAndGoAndEveryWindowSettle
                               << " before;\nnow:" << threadNames() << "\nbefore:" << namesBefore;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, InstanceHandOverStress,
-                          testing::Values (FormatCase { "VST3", QUELL_VST3_ARTEFACT, false },
-                                           FormatCase { "VST2", QUELL_VST2_ARTEFACT, true }),
-                          formatName);
+INSTANTIATE_TEST_SUITE_P (Formats, InstanceHandOverStress, testing::ValuesIn (quell::hosttest::formats),
+                          quell::hosttest::formatName);
 } // namespace
