@@ -4,6 +4,7 @@
 // sanitizer builds must report nothing. Close times are printed for a person to read;
 // the benchmark measures them.
 
+#include "ThreadSanitizerBuild.h"
 #include "PluginArtefacts.h"
 #include "EditorOnScreen.h"
 #include "HostTestEnvironment.h"
@@ -23,15 +24,6 @@
 namespace
 {
 using quell::hosttest::EditorOnScreen;
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUELL_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define QUELL_THREAD_SANITIZER 1
-#endif
 
 // Under the thread sanitizer a round takes seconds; there the rounds look for races between
 // an editor's workers and its window, which a dozen rounds show as well as fifty, and the

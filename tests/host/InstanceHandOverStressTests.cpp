@@ -15,6 +15,7 @@
 //
 // QUELL_STRESS_SEED=<n> repeats a run.
 
+#include "ThreadSanitizerBuild.h"
 #include "PluginArtefacts.h"
 #include "AddressPage.h"
 #include "DeviceEmulator.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -61,15 +63,6 @@ using quell::hosttest::okButton;
 using quell::hosttest::pumpMessages;
 using quell::hosttest::pumpUntil;
 using quell::hosttest::saveShot;
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUELL_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define QUELL_THREAD_SANITIZER 1
-#endif
 
 // Under the thread sanitizer a window takes many seconds to open; there fewer steps look
 // for the same races, and the plain and address-sanitizer builds run more.
@@ -540,6 +533,23 @@ protected:
     std::map<size_t, juce::String> unsettledWindows (bool withUnit) const
     {
         std::map<size_t, juce::String> unsettled;
+        forEachWindowPicture (
+            [&] (size_t slot, const juce::Image& image, const juce::String& error)
+            {
+                if (! image.isValid())
+                    unsettled[slot] = "no picture: " + error;
+                else if (shows (EditorPage::connecting, image))
+                    unsettled[slot] = "the connecting page";
+                else if (! shows (EditorPage::addressEntry, image) && ! (withUnit && shows (EditorPage::stereo, image)))
+                    unsettled[slot] = "no page to rest on: " + differenceFrom (EditorPage::addressEntry, image);
+            });
+        return unsettled;
+    }
+
+    // The pixels of each open window, with the slot; an invalid image and the reason when
+    // there are none.
+    void forEachWindowPicture (const std::function<void (size_t, const juce::Image&, const juce::String&)>& visit) const
+    {
         for (size_t slot = 0; slot < slots.size(); ++slot)
         {
             if (slots[slot].editor == nullptr)
@@ -547,14 +557,8 @@ protected:
 
             juce::String error;
             const auto image = slots[slot].editor->capture (error);
-            if (! image.isValid())
-                unsettled[slot] = "no picture: " + error;
-            else if (shows (EditorPage::connecting, image))
-                unsettled[slot] = "the connecting page";
-            else if (! shows (EditorPage::addressEntry, image) && ! (withUnit && shows (EditorPage::stereo, image)))
-                unsettled[slot] = "no page to rest on: " + differenceFrom (EditorPage::addressEntry, image);
+            visit (slot, image, error);
         }
-        return unsettled;
     }
 
     void expectWindowsSettle (int round)
@@ -582,22 +586,18 @@ protected:
             },
             settleBoundMs, 100);
 
-        for (size_t slot = 0; slot < slots.size(); ++slot)
-        {
-            if (slots[slot].editor == nullptr)
-                continue;
+        forEachWindowPicture (
+            [&] (size_t slot, const juce::Image& image, const juce::String&)
+            {
+                if (! image.isValid())
+                    return;
 
-            juce::String error;
-            const auto image = slots[slot].editor->capture (error);
-            if (! image.isValid())
-                continue;
-
-            const auto page = shows (EditorPage::stereo, image)         ? "front-panel"
-                              : shows (EditorPage::addressEntry, image) ? "address-page"
-                                                                        : "unsettled";
-            saveShot (image, "round-" + juce::String (round) + "-slot-" + juce::String (slot) + "-number-" +
-                                 juce::String (slots[slot].number) + "-" + page);
-        }
+                const auto page = shows (EditorPage::stereo, image)         ? "front-panel"
+                                  : shows (EditorPage::addressEntry, image) ? "address-page"
+                                                                            : "unsettled";
+                saveShot (image, "round-" + juce::String (round) + "-slot-" + juce::String (slot) + "-number-" +
+                                     juce::String (slots[slot].number) + "-" + page);
+            });
 
         for (const auto& [slot, shown] : unsettled)
             ADD_FAILURE() << "the window of " << describe (slot) << " still shows " << shown << " after "
