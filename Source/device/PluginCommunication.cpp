@@ -175,11 +175,7 @@ void PluginCommunication::TakeOver()
     Log (registrationLogCode, "Me is master now, instance " + IntToString (instanceNumber), __LINE__);
 
     // A master compares every live instance's address with what its scans find.
-    auto count = globalData->instanceCount.load();
-    const auto highest = mailbox.GetHighestNumber();
-    while (count < highest && ! globalData->instanceCount.compare_exchange_weak (count, highest))
-    {
-    }
+    RaiseInstanceCount (mailbox.GetHighestNumber());
 
     InheritDeviceLists();
     globalData->slaveSearchRequest = false;
@@ -301,6 +297,14 @@ void PluginCommunication::HandleMessage (int code, int sender)
     }
 }
 
+void PluginCommunication::RaiseInstanceCount (int number)
+{
+    auto count = globalData->instanceCount.load();
+    while (count < number && ! globalData->instanceCount.compare_exchange_weak (count, number))
+    {
+    }
+}
+
 bool PluginCommunication::PostToMaster (int code)
 {
     return SendMessage (code, InstanceMailbox::masterSlot) || IsMaster();
@@ -359,10 +363,7 @@ bool PluginCommunication::IpSelected (int sender)
         return false;
 
     // A report never lowers the count: a later slave may have reported first.
-    auto count = globalData->instanceCount.load();
-    while (count < sender && ! globalData->instanceCount.compare_exchange_weak (count, sender))
-    {
-    }
+    RaiseInstanceCount (sender);
 
     globalData->RecordInstanceIp (sender, InstanceMailbox::Get().TakeHandOver (sender));
     Log (instanceNumber, "IP Selected", __LINE__);

@@ -89,6 +89,8 @@ private:
     // Posts into the master's slot; also true once this instance is the master itself,
     // whose worker then has nobody left to tell.
     bool PostToMaster (int code);
+    // Raises GlobalData's instance count to number; never lowers it.
+    void RaiseInstanceCount (int number);
 
     bool AcceptRegister (int sender);
     // Answers the registrations and requests for addresses that wait, oldest first;
