@@ -73,7 +73,7 @@ build_windows_image_libraries() {
         echo "Fetching Debian's libpng and libjpeg-turbo sources into $deps/src ..."
         (cd "$deps/src" && apt-get source -qq libpng1.6 libjpeg-turbo) >"$deps/fetch.log" 2>&1 || {
             cat "$deps/fetch.log"
-            echo "apt-get source failed: scripts/setup adds the deb-src entry it needs" >&2
+            echo "apt-get source failed: scripts/setup --windows adds the source entry it needs" >&2
             return 1
         }
     fi
