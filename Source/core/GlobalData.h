@@ -89,6 +89,11 @@ public:
     // its registration as the first instance, and at a take-over while it still waited for
     // the former master's answer. The processor's pass takes it and runs the master's search.
     Flag masterSearchRequest{false};
+    // Raised on a later instance that nobody offers an address: the master offered nothing
+    // (at its registration, or in answer to "Ok" with empty fields), or it takes no part in
+    // the mailbox. The processor's pass takes it and runs the instance's own search once,
+    // as "Ok" with a typed address does: its saved address, then discovery.
+    Flag ownSearchRequest{false};
     Flag deviceDialogOpen{false};
     // Raised with deviceDialogOpen lowered when a device question ended without a device
     // (declined, or closed unanswered): whoever waits for the answer then takes none.

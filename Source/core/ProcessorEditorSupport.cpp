@@ -58,5 +58,5 @@ bool QuellmarindovastrelProcessor::RequestDeviceInfoReply (std::function<void (c
 
 bool QuellmarindovastrelProcessor::StartEditorSearch (std::function<void()> search)
 {
-    return editorSearchWorker.Start (std::move (search));
+    return ownSearchWorker.Start (std::move (search));
 }

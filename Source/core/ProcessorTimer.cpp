@@ -144,6 +144,9 @@ void QuellmarindovastrelProcessor::DeviceSteps()
 
     if (findStep && ! deviceMessageSeen.load())
         StartFindDevice();
+
+    // After the master's search, which a take-over may have asked for in the same tick.
+    StartOwnSearch();
 }
 
 void QuellmarindovastrelProcessor::StartReceive()
@@ -199,6 +202,29 @@ void QuellmarindovastrelProcessor::StartFindDevice()
         globalData->deviceFinderBusy = 0;
         // No search runs, so none will tell the other instances what it found.
         globalData->devicesKnown = true;
+    }
+}
+
+void QuellmarindovastrelProcessor::StartOwnSearch()
+{
+    // Asked for once by each offer of nothing (or by a start outside the mailbox), and
+    // taken at once: a request that finds no search to start is dropped, never kept for
+    // later. A device, or a search that runs or waits for the user's choice, ends the
+    // pending search by itself; a search that is no longer pending has no window to lead on.
+    if (! GlobalData::Take (globalData->ownSearchRequest))
+        return;
+
+    if (globalData->deviceConnected.load() || globalData->deviceFinderBusy.load() != 0 ||
+        ! globalData->deviceSearchPending.load())
+        return;
+
+    globalData->deviceFinderBusy = 1;
+    if (! ownSearchWorker.Start ([this] { delegatorSearchByItself(); }))
+    {
+        // No search runs, so none may be waited for: the window shows the address page.
+        Log (-1, "Find device by itself could not start", __LINE__);
+        globalData->deviceFinderBusy = 0;
+        globalData->SetDeviceFinderDone();
     }
 }
 
@@ -270,6 +296,13 @@ void QuellmarindovastrelProcessor::delegatorFindDevice()
 
     Log (0, "Delete the Finder done", __LINE__);
     Log (0, "Find device Thread done", __LINE__);
+}
+
+void QuellmarindovastrelProcessor::delegatorSearchByItself()
+{
+    Log (0, "Find device by itself started", __LINE__);
+    DeviceFinder::RunOwnSearch (tcpip.get(), broadcast.get(), globalSettings.get(), globalData.get());
+    Log (0, "Find device by itself done", __LINE__);
 }
 
 void QuellmarindovastrelProcessor::delegatorReceive()

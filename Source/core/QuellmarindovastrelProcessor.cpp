@@ -108,7 +108,7 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     // Every worker sees the quit flag and ends; joining them here means nothing
     // below is destroyed while a worker can still reach it.
     findDeviceWorker.Join();
-    editorSearchWorker.Join();
+    ownSearchWorker.Join();
     receiveWorker.Stop();
     deviceJobs.Stop();
     sendQueue.Stop();

@@ -100,7 +100,7 @@ public:
     bool RequestDeviceInfoReply (std::function<void (const std::string& reply)> onReply);
     // Runs a device search that the editor asked for on a worker that this processor owns
     // and joins before anything the search uses goes. False when it cannot start (a search
-    // of the editor still runs, or no thread).
+    // of this instance's own still runs, or no thread).
     bool StartEditorSearch (std::function<void()> search);
     bool KnobsCreated() const noexcept { return knobsCreated.load(); }
     bool IsFullSyncPending() const noexcept { return fullSyncPending.load(); }
@@ -221,10 +221,12 @@ private:
     void StartFullSync();
     void CheckerStep();
     void StartFindDevice();
+    void StartOwnSearch();
     bool TakeReceive() noexcept;
     void BuildAndSendKnobRequest (const std::vector<int>& queue);
     void SendNow (const std::string& request);
     void delegatorFindDevice();
+    void delegatorSearchByItself();
     void delegatorReceive();
     void delegatorSend (const std::string& request);
     void SendMeterFace (int face);
@@ -304,7 +306,9 @@ private:
     // Started with the first receive and kept: a receive comes every pass.
     OnDemandWorker receiveWorker { [this] { delegatorReceive(); } };
     WorkerThread findDeviceWorker;
-    WorkerThread editorSearchWorker;
+    // This instance's own searches: the one "Ok" starts, and the one a later instance runs
+    // when nobody offers it an address. One at a time.
+    WorkerThread ownSearchWorker;
     // Before the jobs, which run its sends.
     MeterFaceRequests meterFaceRequests { [this] (int face) { SendMeterFace (face); }, [this] { return Quitting(); } };
     DeviceJobs deviceJobs;

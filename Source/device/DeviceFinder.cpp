@@ -87,6 +87,19 @@ int DeviceFinder::findDevice()
     return found;
 }
 
+void DeviceFinder::RunOwnSearch (TCPIP* tcpip, Broadcast* broadcast, const GlobalSettings* globalSettings,
+                                 GlobalData* globalData)
+{
+    DeviceFinder finder (tcpip, broadcast, globalSettings, globalData);
+    finder.findDevice();
+
+    // A search that leaves nothing for the user to choose is over, whatever it found: a
+    // device that did not answer or was the wrong one would otherwise keep the connecting
+    // page up for good. A choice for the user keeps the search busy until it is answered.
+    if (globalData->deviceFinderBusy.load() == 0)
+        globalData->SetDeviceFinderDone();
+}
+
 int DeviceFinder::Connect (bool fromSavedAddress)
 {
     // A serial that cannot be read keeps the stored one: storing "Error" would make the

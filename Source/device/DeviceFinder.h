@@ -49,6 +49,13 @@ public:
     // discovery found nothing, otherwise the result of the last discovery check.
     int findDevice();
 
+    // An instance's search of its own, as "Ok" with a typed address starts it and as a
+    // later instance that nobody offers an address runs it: one findDevice, after which
+    // the pending search is over unless a choice waits for the user. Blocks; run it on a
+    // worker.
+    static void RunOwnSearch (TCPIP* tcpip, Broadcast* broadcast, const GlobalSettings* globalSettings,
+                              GlobalData* globalData);
+
     int LoadAndCheck();
     int SearchWithBroadcast();
     // Asks the current address for "/dinfo"; candidate is the 1-based number of the

@@ -84,6 +84,8 @@ int PluginCommunication::Register()
     if (! InstanceMailbox::TakesPart (instanceNumber))
     {
         Log (registrationLogCode, "Instance " + IntToString (instanceNumber) + " runs without the mailbox", __LINE__);
+        // Nobody will offer it an address.
+        SearchByItself();
         return 1;
     }
 
@@ -128,11 +130,17 @@ void PluginCommunication::timerCallback()
     CopyDeviceList (master);
 
     // The request stays raised until it lands in the master's slot. A master asks nobody:
-    // its own "Ok" searches.
+    // its own "Ok" searches. An instance outside the mailbox has nobody to ask: it searches
+    // by itself.
     if (globalData->slaveSearchRequest.load())
     {
-        if (master || ! InstanceMailbox::TakesPart (instanceNumber))
+        if (master)
             globalData->slaveSearchRequest = false;
+        else if (! InstanceMailbox::TakesPart (instanceNumber))
+        {
+            globalData->slaveSearchRequest = false;
+            SearchByItself();
+        }
         else if (SendMessage (messageSendAddressesAgain, InstanceMailbox::masterSlot))
             globalData->slaveSearchRequest = false;
     }
@@ -181,10 +189,12 @@ void PluginCommunication::TakeOver()
     globalData->slaveSearchRequest = false;
 
     // Still waiting for the former master's answer, nobody else would ever find this
-    // instance its device: it searches as a master does at its start. A search of its own,
-    // an address being taken, a device or the address page all lead on by themselves.
+    // instance its device: it searches as a master does at its start. A search of its own
+    // (running or asked for), an address being taken, a device or the address page all
+    // lead on by themselves.
     const bool waitedForAnswer = globalData->deviceSearchPending.load() && ! globalData->deviceConnected.load() &&
-                                 globalData->deviceFinderBusy.load() == 0 && ! receiveIpWorker.IsRunning();
+                                 globalData->deviceFinderBusy.load() == 0 && ! receiveIpWorker.IsRunning() &&
+                                 ! globalData->ownSearchRequest.load();
     if (waitedForAnswer)
         globalData->masterSearchRequest = true;
 
@@ -212,7 +222,8 @@ void PluginCommunication::KeepDevicesKnown()
     // runs, waits for an answer or is about to start, nothing will change them: a request
     // that waited for them would otherwise wait for good.
     if (globalData->deviceConnected.load() || globalData->deviceFinderBusy.load() != 0 ||
-        globalData->deviceSearchPending.load() || globalData->masterSearchRequest.load())
+        globalData->deviceSearchPending.load() || globalData->masterSearchRequest.load() ||
+        globalData->ownSearchRequest.load())
         return;
 
     globalData->devicesKnown = true;
@@ -433,7 +444,7 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
             ConnectTo (handOver);
         }
         else
-            EndSearchWithoutAddress();
+            SearchByItself();
     }
     else if (offered.size() > 1)
     {
@@ -455,7 +466,7 @@ void PluginCommunication::delegatorReceiveIP (std::vector<std::string> offered)
         ConnectTo (handOver);
     }
     else
-        EndSearchWithoutAddress();
+        SearchByItself();
 
     WaitUntil (
         [this, &handOver]
@@ -489,13 +500,17 @@ PluginCommunication::Choice PluginCommunication::AskUserToChoose (const std::vec
     return GlobalData::Take (globalData->deviceDialogDismissed) ? Choice::dismissed : Choice::chosen;
 }
 
-void PluginCommunication::EndSearchWithoutAddress()
+void PluginCommunication::SearchByItself()
 {
-    // The master knows no device for this instance. Its search ends here, so its window
-    // shows the address page: the user types the address, or asks the master again with
-    // "Ok". A search of its own that runs, or a device it found meanwhile, ends it instead.
+    // Nobody knows a device for this instance. It searches by itself, once, as "Ok" with a
+    // typed address does: its saved address, then discovery (the processor's pass runs the
+    // search, and ends the pending search when it finds nothing, so the window shows the
+    // address page). A search of its own that runs, or a device it found meanwhile, ends
+    // the pending search instead. Each request follows an offer of nothing, which answers
+    // one request of this instance (its registration or the user's "Ok"), or its start
+    // outside the mailbox: no search repeats by itself.
     if (globalData->deviceFinderBusy.load() == 0 && ! globalData->deviceConnected.load())
-        globalData->SetDeviceFinderDone();
+        globalData->ownSearchRequest = true;
 }
 
 void PluginCommunication::ConnectTo (const std::string& address)

@@ -20,7 +20,8 @@ class TCPIP;
 
 // This instance's side of the mailbox that the instances of one module share. The
 // first instance alive is the master and hands the devices its scan finds to the
-// others; every later instance registers with it and takes an address from it. When
+// others; every later instance registers with it and takes an address from it, or,
+// offered none, searches by itself as "Ok" with a typed address does. When
 // the master goes, the live instance with the lowest number takes its work over on its
 // next tick: it serves the master's slot, keeps the device list the others use, and
 // finds its own device when it still waited for one.
@@ -85,7 +86,8 @@ private:
     // The master's lists count as known once nothing that could change them runs or waits.
     void KeepDevicesKnown();
     void CopyDeviceList (bool master);
-    void EndSearchWithoutAddress();
+    // Asks the processor for this instance's own search: nobody offers it an address.
+    void SearchByItself();
     // Posts into the master's slot; also true once this instance is the master itself,
     // whose worker then has nobody left to tell.
     bool PostToMaster (int code);

@@ -155,15 +155,7 @@ void QuellmarindovastrelEditor::delegatorFindDeviceFromEditor (TCPIP* link, Broa
                                                                const GlobalSettings* settings, GlobalData* data)
 {
     QUELL_LOG (0, "Find device from Editor started", settings->GetProductName());
-
-    DeviceFinder finder (link, finderBroadcast, settings, data);
-    finder.findDevice();
-
-    // A search that leaves nothing for the user to choose is over, whatever it found: a
-    // device that did not answer or was the wrong one would otherwise keep the connecting
-    // page up for good. A choice for the user keeps the search busy until it is answered.
-    if (data->deviceFinderBusy.load() == 0)
-        data->SetDeviceFinderDone();
+    DeviceFinder::RunOwnSearch (link, finderBroadcast, settings, data);
 }
 
 void QuellmarindovastrelEditor::SayAddressIsMalformed (bool malformed)

@@ -1,5 +1,6 @@
 #include "BroadcastTestSupport.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/QuellmarindovastrelProcessor.h"
@@ -253,6 +254,40 @@ TEST_F (InstanceSharing, AMasterThatFindsNoDeviceStillAnswersASlaveThatRegistere
     EXPECT_FALSE (slaveData.deviceConnected.load());
     EXPECT_EQ (masterData.GetInstanceIp (2), "");
     ASSERT_TRUE (PumpUntil ([&] { return ! slaveData.deviceSearchPending.load(); }));
+}
+
+TEST_F (InstanceSharing, LaterInstancesOfferedNothingSearchByThemselves)
+{
+    // The master finds nothing: no address saved, and its discovery reaches no device.
+    auto& master = MakeProcessor (false);
+    auto& masterData = master.GetGlobalData();
+
+    // The second's saved device answers there, though its discovery reaches none either;
+    // the third has no address saved, and its discovery reaches both devices.
+    ASSERT_TRUE (folders.SaveInstanceDevice ("2", secondAddress, second->Config().serial));
+    auto& slave = MakeProcessor (false);
+    auto& third = MakeProcessor (true);
+    auto& thirdData = third.GetGlobalData();
+
+    // Each links by itself and publishes its device, so no master counts it as free.
+    ASSERT_TRUE (PumpUntil ([&] { return ConnectedTo (slave, secondAddress) && slave.IsDeviceMessageSeen(); }));
+    ASSERT_TRUE (PumpUntil ([&] { return thirdData.deviceConnected.load() && third.IsDeviceMessageSeen(); }));
+    const auto thirdDevice = thirdData.GetDeviceIp();
+    EXPECT_TRUE (thirdDevice == firstAddress || thirdDevice == secondAddress) << thirdDevice;
+    ASSERT_TRUE (PumpUntil (
+        [&]
+        {
+            const auto inUse = InstanceMailbox::Get().GetAddressesInUse();
+            return std::count (inUse.begin(), inUse.end(), secondAddress) > 0 &&
+                   std::count (inUse.begin(), inUse.end(), thirdDevice) > 0;
+        }));
+    EXPECT_EQ (juce::File (folders.InstanceFolder ("3").getChildFile ("IP.txt")).loadFileAsString().toStdString(),
+               thirdDevice);
+
+    // The master, offered nothing by nobody, stays without a device.
+    EXPECT_FALSE (masterData.deviceConnected.load());
+    EXPECT_FALSE (slave.GetGlobalData().deviceSearchPending.load());
+    EXPECT_FALSE (thirdData.deviceSearchPending.load());
 }
 } // namespace
 } // namespace broadcast_test

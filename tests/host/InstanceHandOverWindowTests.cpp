@@ -4,9 +4,13 @@
 // asking the first again; a host that creates and drops an instance before the next one
 // leaves that one a working start; when the first instance goes, the second serves the
 // others in its place, whether it still waited for the first or had linked already; and
-// the second's window keeps taking clicks when the first's closes. The unit sits on a
-// veth network of the test's own, so the searches' discoveries can find it; what happened
-// is read from the windows' pixels and the unit's requests.
+// the second's window keeps taking clicks when the first's closes. A later instance that
+// the first offers no unit searches by itself, its saved address first, then discovery:
+// a re-created instance finds the unit typed into it before, a unit that answers only at
+// its saved address links every instance, an empty "Ok" before the first has linked finds
+// the unit, and without any unit each later window searches once and asks for an address.
+// The unit sits on a veth network of the test's own, so the searches' discoveries can find
+// it; what happened is read from the windows' pixels and the unit's requests and greetings.
 
 #include "PluginArtefacts.h"
 #include "AddressPage.h"
@@ -64,9 +68,15 @@ const juce::String productName ("Quellmarindovastrel");
 const juce::Point<int> presetsButton { 838, 15 };
 const juce::Point<int> homeButton { 850, 16 };
 
-// Two windows side by side: the first instance's above, the second's below.
+// Two windows side by side: the first instance's above, the second's below; a third
+// below them when three windows show.
 const juce::Point<int> upperWindow { 0, 0 };
 const juce::Point<int> lowerWindow { 0, 300 };
+const juce::Point<int> bottomWindow { 0, 600 };
+
+// After every window has settled, nothing may change for this long: no search may follow
+// by itself. Longer than a search that finds nothing (a discovery's quiet second).
+constexpr int quietMs = 6000;
 
 // A unit still starting up keeps the first instance's search at its saved address busy for
 // several seconds: each of its first three replies comes late, yet within the time the
@@ -132,7 +142,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto* instance : { &first, &second, &third })
+        for (auto* instance : { &first, &second, &third, &fourth })
             destroy (*instance);
         unit.reset();
         veth.reset();
@@ -285,6 +295,7 @@ protected:
     Instance first { "first", {}, {} };
     Instance second { "second", {}, {} };
     Instance third { "third", {}, {} };
+    Instance fourth { "fourth", {}, {} };
 };
 
 // Both searches find nothing while the unit is off: both windows ask for an address.
@@ -449,6 +460,109 @@ TEST_P (InstanceHandOverWindows, TheSecondWindowTakesClicksAfterTheFirstWindowCl
     destroy (first);
     ASSERT_TRUE (clickAt (*second.editor, homeButton)) << "xdotool failed";
     ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after the first went"));
+}
+
+// The unit off at the start: the first searches and finds nothing, and the second asks
+// for an address. The unit on, its address typed into the second's window links it and is
+// saved in the second's folder. A host that creates a new instance each time its window
+// opens then drops the second and creates it again, with the same number and folder: the
+// first, never linked, has nothing to offer, and the new second finds the unit by itself.
+TEST_P (InstanceHandOverWindows, ARecreatedSecondFindsTheUnitTypedIntoItBefore)
+{
+    makeUnit();
+    ASSERT_NO_FATAL_FAILURE (create (first));
+    ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::addressEntry, "without the unit"));
+
+    ASSERT_NO_FATAL_FAILURE (switchOn());
+    ASSERT_NO_FATAL_FAILURE (typeUnitAddress (second));
+    ASSERT_NO_FATAL_FAILURE (pressOk (second));
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after the typed address"));
+    expectLinkRequests();
+    ASSERT_EQ (quell::hosttest::instanceSettingsFolder (2).getChildFile ("IP.txt").loadFileAsString(),
+               juce::String (unitAddress));
+
+    destroy (second);
+    unit->ClearRequests();
+    ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
+    EXPECT_EQ (quell::hosttest::registrationNumbers(), std::vector<int> ({ 1, 2, 2 }));
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "re-created"));
+    expectLinkRequests();
+}
+
+// A unit that answers at its saved address but not to discovery (another subnet, a switch
+// that drops broadcasts), saved in both folders. The first links through it, and its scan
+// finds nothing to offer: the second links through its own saved address.
+TEST_P (InstanceHandOverWindows, AUnitThatAnswersOnlyAtItsSavedAddressLinksTheSecondToo)
+{
+    makeUnit();
+    unit->SetDiscoveryFault (emulator::DiscoveryFault::noReply);
+    ASSERT_NO_FATAL_FAILURE (switchOn());
+    ASSERT_NO_FATAL_FAILURE (saveUnitAddressFor ({ 1, 2 }));
+    ASSERT_NO_FATAL_FAILURE (createWithEditor (first, upperWindow));
+    ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::stereo, "at its saved address"));
+    ASSERT_NO_FATAL_FAILURE (waitForScanAfter (0));
+
+    unit->ClearRequests();
+    ASSERT_NO_FATAL_FAILURE (createWithEditor (second, lowerWindow));
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "at its saved address"));
+    expectLinkRequests();
+    ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::stereo, "with the second linked"));
+}
+
+// Both ask for an address while the unit is off. The unit on, the second's "Ok" with empty
+// fields comes before the first has searched again: the first still has nothing to offer,
+// and the second finds the unit by itself. The first searches only on its own "Ok".
+TEST_P (InstanceHandOverWindows, AnEmptyOkInTheSecondBeforeTheFirstLinkedFindsTheUnit)
+{
+    ASSERT_NO_FATAL_FAILURE (bothAskForAnAddressWithoutTheUnit());
+
+    ASSERT_NO_FATAL_FAILURE (switchOn());
+    ASSERT_NO_FATAL_FAILURE (pressOk (second));
+    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after its empty Ok"));
+    expectLinkRequests();
+    ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::addressEntry, "while the second is linked"));
+}
+
+// No unit at all: something on the unit's network hears the greetings and answers nothing.
+// After the first's search, three later instances are created at once, each with its
+// window. Each searches once (one greeting each, as many as the first's search sent), and
+// each window ends on the address page; nothing searches again by itself.
+TEST_P (InstanceHandOverWindows, LaterInstancesWithoutAUnitEachSearchOnceAndAskForAnAddress)
+{
+    makeUnit();
+    unit->SetHttpFault (emulator::HttpFault::noListener);
+    unit->SetDiscoveryFault (emulator::DiscoveryFault::noReply);
+    ASSERT_NO_FATAL_FAILURE (switchOn());
+
+    ASSERT_NO_FATAL_FAILURE (create (first));
+    ASSERT_TRUE (pumpUntil ([] { return loggedCount ("Find device Thread done") > 0; }, settleBoundMs))
+        << "the first instance's search never ended";
+    const auto greetingsOfOneSearch = unit->Greetings().size();
+    ASSERT_GE (greetingsOfOneSearch, 1u) << "the first instance's search sent no greeting";
+
+    const std::vector<std::pair<Instance*, juce::Point<int>>> later { { &second, upperWindow },
+                                                                      { &third, lowerWindow },
+                                                                      { &fourth, bottomWindow } };
+    for (const auto& [instance, topLeft] : later)
+        ASSERT_NO_FATAL_FAILURE (create (*instance));
+    for (const auto& [instance, topLeft] : later)
+        ASSERT_NO_FATAL_FAILURE (openEditor (*instance, topLeft));
+    EXPECT_EQ (quell::hosttest::registrationNumbers(), std::vector<int> ({ 1, 2, 3, 4 }));
+
+    for (const auto& [instance, topLeft] : later)
+        ASSERT_NO_FATAL_FAILURE (expectPage (*instance, EditorPage::addressEntry, "without a unit"));
+
+    const auto expectedGreetings = greetingsOfOneSearch * (1 + later.size());
+    EXPECT_TRUE (pumpUntil ([&] { return unit->Greetings().size() >= expectedGreetings; }, settleBoundMs))
+        << "not every later instance searched: " << unit->Greetings().size() << " greetings, " << greetingsOfOneSearch
+        << " for the first's search";
+
+    quell::hosttest::pumpMessages (quietMs);
+    EXPECT_EQ (unit->Greetings().size(), expectedGreetings)
+        << "one search each was expected, " << greetingsOfOneSearch << " greetings per search";
+    for (const auto& [instance, topLeft] : later)
+        ASSERT_NO_FATAL_FAILURE (expectPage (*instance, EditorPage::addressEntry, "after a quiet while"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, InstanceHandOverWindows, testing::ValuesIn (formats), formatName);

@@ -1,8 +1,10 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -114,6 +116,17 @@ void PublishScan (GlobalData& data, const Addresses& found, const Addresses& fre
     scan.foundSerials = Addresses (found.size(), "serial");
     scan.freeIps = free;
     data.PublishDeviceScan (scan);
+}
+
+// Stands in for the processor's pass and its search: takes a request for the instance's
+// own search and ends the pending search as a search that found nothing does. False when
+// none was asked for.
+bool EndOwnSearchWithNothing (Instance& instance)
+{
+    if (! GlobalData::Take (instance.data.ownSearchRequest))
+        return false;
+    instance.data.SetDeviceFinderDone();
+    return true;
 }
 
 // True when no worker of the instance runs right now.
@@ -327,8 +340,11 @@ TEST_P (OfferTest, SlaveTakesTheRightAddress)
     EXPECT_EQ (master.data.instanceCount.load(), 2);
     EXPECT_EQ (slave.data.deviceConnected.load(), c.connected);
     // Whatever it took, the slave's search is over: its window leads on, to the front
-    // panel or to the address page.
-    EXPECT_FALSE (slave.data.deviceSearchPending.load());
+    // panel or to the address page. Offered nothing, it asks its processor for a search of
+    // its own instead, which ends it.
+    const bool offeredNothing = (c.free.empty() ? c.found : c.free).empty();
+    EXPECT_EQ (slave.data.ownSearchRequest.load(), offeredNothing);
+    EXPECT_EQ (slave.data.deviceSearchPending.load(), offeredNothing);
     EXPECT_EQ (slave.data.chooseDeviceAlertRequest.load(), c.chooseAlert);
     EXPECT_EQ (slave.data.devicesOccupiedAlertRequest.load(), c.occupiedAlert);
 
@@ -389,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P (
                     false },
         OfferCase {
             "UserClosesTheOccupiedQuestionUnanswered", { "10.0.0.1", "10.0.0.2" }, {}, "", "", "", false, false, true },
-        // The master's search found no device, so no scan followed.
+        // The master's search found no device, so no scan followed: offered nothing, the
+        // slave searches by itself.
         OfferCase { "NothingFoundOffersNothing", {}, {}, "", "", "", false, false, false },
         OfferCase { "NothingFreeOneFound", { "10.0.0.1" }, {}, "", "", "10.0.0.1", true, false, false },
         OfferCase {
@@ -408,11 +425,32 @@ TEST_F (InstanceMailboxTest, NoAddressOfferedMeansNoFreeMessageWithNothingAndAnE
     ASSERT_TRUE (Pump (All(), [&] { return Registered (master, slave); }));
     EXPECT_EQ (master.data.GetInstanceIps (2), Addresses ({ "", "" }));
     EXPECT_FALSE (slave.data.deviceConnected.load());
-    // Its search has ended: the window shows the address page instead of waiting for good.
-    EXPECT_FALSE (slave.data.deviceSearchPending.load());
+    // Offered nothing, it asks its processor for a search of its own, once; its window
+    // waits for that search, not for the master.
+    EXPECT_TRUE (slave.data.ownSearchRequest.load());
+    EXPECT_TRUE (slave.data.deviceSearchPending.load());
+    EXPECT_TRUE (EndOwnSearchWithNothing (slave));
 
-    // "Ok" with empty fields asks again. The master has linked to the unit meanwhile and
-    // scanned: the one device found is offered, though the master uses it, and taken.
+    // Nothing asks again until somebody does: no offer, no request, no second search.
+    for (int pass = 0; pass < 50; ++pass)
+        for (auto* instance : All())
+            instance->Tick();
+    EXPECT_FALSE (slave.data.ownSearchRequest.load());
+    EXPECT_TRUE (mailbox.IsEmpty (1));
+    EXPECT_TRUE (mailbox.IsEmpty (2));
+    EXPECT_TRUE (Waiting().empty());
+
+    // "Ok" with empty fields asks the master again. It still knows nothing: the same
+    // search follows, once.
+    slave.data.deviceSearchPending = true;
+    slave.data.slaveSearchRequest = true;
+    ASSERT_TRUE (Pump (All(), [&] { return slave.data.ownSearchRequest.load() && Registered (master, slave); }));
+    EXPECT_TRUE (slave.data.deviceSearchPending.load());
+    EXPECT_TRUE (EndOwnSearchWithNothing (slave));
+
+    // The next "Ok". The master has linked to the unit meanwhile and scanned: the one
+    // device found is offered, though the master uses it, and taken as it was before;
+    // no search follows.
     master.data.SetInstanceIp (1, "10.0.0.1");
     PublishScan (master.data, { "10.0.0.1" }, {});
     slave.data.deviceSearchPending = true;
@@ -420,6 +458,7 @@ TEST_F (InstanceMailboxTest, NoAddressOfferedMeansNoFreeMessageWithNothingAndAnE
     ASSERT_TRUE (Pump (All(), [&] { return slave.data.deviceConnected.load() && Registered (master, slave); }));
     EXPECT_EQ (slave.tcpip.GetIp(), "10.0.0.1");
     EXPECT_FALSE (slave.data.deviceSearchPending.load());
+    EXPECT_FALSE (slave.data.ownSearchRequest.load());
 }
 
 TEST_F (InstanceMailboxTest, AnOfferOfNothingLeavesASearchOfTheSlavesOwnRunning)
@@ -431,6 +470,53 @@ TEST_F (InstanceMailboxTest, AnOfferOfNothingLeavesASearchOfTheSlavesOwnRunning)
     slave.data.deviceFinderBusy = 1;
     ASSERT_TRUE (Pump (All(), [&] { return Registered (master, slave); }));
     EXPECT_TRUE (slave.data.deviceSearchPending.load());
+    // That search is the one: no second is asked for.
+    EXPECT_FALSE (slave.data.ownSearchRequest.load());
+}
+
+TEST_F (InstanceMailboxTest, SeveralSlavesOfferedNothingEachAskForOneSearch)
+{
+    auto& master = Add();
+    for (int i = 0; i < 4; ++i)
+        Add();
+
+    const auto slaves = [this]
+    {
+        std::vector<Instance*> later;
+        for (size_t i = 1; i < instances.size(); ++i)
+            later.push_back (instances[i].get());
+        return later;
+    }();
+
+    // The processors run each search asked for at once, and find nothing.
+    std::map<int, int> searches;
+    const auto processors = [&]
+    {
+        for (auto* slave : slaves)
+            if (EndOwnSearchWithNothing (*slave))
+                ++searches[slave->Number()];
+    };
+    ASSERT_TRUE (Pump (
+        All(),
+        [&] {
+            return std::all_of (slaves.begin(), slaves.end(),
+                                [&] (Instance* slave) { return Registered (master, *slave); });
+        },
+        processors));
+
+    for (int pass = 0; pass < 50; ++pass)
+    {
+        for (auto* instance : All())
+            instance->Tick();
+        processors();
+    }
+
+    for (auto* slave : slaves)
+    {
+        EXPECT_EQ (searches[slave->Number()], 1) << "instance " << slave->Number();
+        EXPECT_FALSE (slave->data.deviceSearchPending.load());
+    }
+    EXPECT_TRUE (Waiting().empty());
 }
 
 //==============================================================================
@@ -910,7 +996,9 @@ TEST_F (InstanceMailboxTest, ANewMasterOnTheAddressPageAnswersWithWhatItKnowsAtO
     auto& second = Add();
     auto& third = Add();
     ASSERT_TRUE (Pump (All(), [&] { return Registered (master, second) && Registered (master, third); }));
-    // Nothing was found: both show the address page.
+    // Nothing was found: both searched by themselves, found nothing, and show the address page.
+    ASSERT_TRUE (EndOwnSearchWithNothing (second));
+    ASSERT_TRUE (EndOwnSearchWithNothing (third));
     ASSERT_FALSE (second.data.deviceSearchPending.load());
 
     // The former master's acceptance of a registration stays for its slave to go on with.
@@ -921,11 +1009,14 @@ TEST_F (InstanceMailboxTest, ANewMasterOnTheAddressPageAnswersWithWhatItKnowsAtO
     EXPECT_FALSE (second.data.masterSearchRequest.load());
     EXPECT_TRUE (second.data.devicesKnown.load());
 
+    // The third's "Ok" with empty fields is answered by the new master, which knows no
+    // device either: the third searches by itself again.
     third.data.deviceSearchPending = true;
     third.data.slaveSearchRequest = true;
-    ASSERT_TRUE (Pump (All(), [&] { return Registered (second, third) && ! third.data.deviceSearchPending.load(); }));
+    ASSERT_TRUE (Pump (All(), [&] { return Registered (second, third) && third.data.ownSearchRequest.load(); }));
     EXPECT_TRUE (mailbox.IsEmpty (1));
     EXPECT_FALSE (third.data.deviceConnected.load());
+    EXPECT_TRUE (third.data.deviceSearchPending.load());
     EXPECT_NE (LogText ("Quellmarindovastrel").find ("35:::Me is master now, instance 2:::"), std::string::npos);
 }
 
@@ -972,9 +1063,15 @@ TEST_F (InstanceMailboxTest, InstancesBeyondTheProtocolRunWithoutTheMailbox)
     // Beyond the tables nothing is written.
     EXPECT_FALSE (mailbox.TryPost (PluginCommunication::messageAccepted, 1, 99));
     EXPECT_FALSE (mailbox.TryPostHandOver (PluginCommunication::messageAddressTaken, 99, 2, "10.0.0.9"));
+    // Nobody offers it an address: it searches by itself at its start, and again on "Ok"
+    // with empty fields, which has nobody to ask.
+    EXPECT_TRUE (EndOwnSearchWithNothing (twentieth));
+    EXPECT_TRUE (EndOwnSearchWithNothing (hundredth));
+    hundredth.data.deviceSearchPending = true;
     hundredth.data.slaveSearchRequest = true;
     hundredth.Tick();
     EXPECT_FALSE (hundredth.data.slaveSearchRequest.load());
+    EXPECT_TRUE (hundredth.data.ownSearchRequest.load());
 
     const auto log = LogText ("Quellmarindovastrel");
     EXPECT_NE (log.find ("Instance 20 runs without the mailbox"), std::string::npos);
