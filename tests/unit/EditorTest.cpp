@@ -19,6 +19,7 @@
 #include "core/QuellmarindovastrelProcessor.h"
 #include "editor/EditorMeter.h"
 #include "editor/FixedSizePicture.h"
+#include "editor/FontWarmUp.h"
 #include "editor/EditorPages.h"
 #include "editor/Knob.h"
 #include "editor/LookAndFeelSlider.h"
@@ -394,6 +395,40 @@ TEST_F (EditorTest, TheLoadAnimationStripGoesWithTheLastWindowThoughItsHandOverN
 
     PumpMessagesUntil ([] { return false; }, 300);
     EXPECT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept after the last window";
+}
+
+// The process's fonts are set up on a thread of their own while an instance lives, from
+// the instance's clock passes on: a probe instance that a host makes and ends at once
+// begins nothing that its end would wait for. The window then finds the fonts ready.
+TEST_F (EditorTest, AnInstancesClockPassesSetTheFontsUpBeforeItsWindowOpens)
+{
+    FontWarmUp::ResetForTests(); // the fixture's instance has had no clock pass yet
+
+    std::make_unique<QuellmarindovastrelProcessor>().reset();
+    EXPECT_FALSE (FontWarmUp::HasRunForTests());
+    EXPECT_FALSE (FontWarmUp::IsThreadOwnedForTests());
+
+    ASSERT_TRUE (PumpMessagesUntil ([] { return FontWarmUp::HasRunForTests(); }, 120000));
+    auto editor = Open();
+    ASSERT_NE (FontWarmUp::WarmedFaceForTests(), nullptr);
+    EXPECT_EQ (juce::Font().getTypefacePtr().get(), FontWarmUp::WarmedFaceForTests());
+
+    // The last instance to go leaves no thread behind.
+    editor.reset();
+    processor.reset();
+    EXPECT_FALSE (FontWarmUp::IsThreadOwnedForTests());
+}
+
+// A window made before any warm-up sets the fonts up itself, and no warm-up begins after
+// it: one would run beside the window's look-and-feels.
+TEST_F (EditorTest, AWindowOpenedBeforeTheFirstClockPassKeepsTheFontWarmUpFromBeginning)
+{
+    FontWarmUp::ResetForTests();
+    auto editor = Open();
+
+    PumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_FALSE (FontWarmUp::HasRunForTests());
+    EXPECT_FALSE (FontWarmUp::IsThreadOwnedForTests());
 }
 
 TEST_F (EditorTest, BothWorkersLogTheirStartAndEnd)
