@@ -251,14 +251,17 @@ bool QuellmarindovastrelProcessor::producesMidi() const { return false; }
 
 void QuellmarindovastrelProcessor::ClockPass()
 {
+    timerCallback();
+
     // Not with the constructor's pass: a host's probe instance, made and ended at once,
-    // would wait at its end for a warm-up that it never needed.
-    if (! fontWarmUpAsked)
+    // would wait at its end for a warm-up that it never needed. And only once the knobs
+    // are made: each makes a font, which waits while the warm-up holds the framework's
+    // font lock.
+    if (! fontWarmUpAsked && knobsCreated.load())
     {
         fontWarmUpAsked = true;
         fontWarmUp = FontWarmUp::Begin();
     }
-    timerCallback();
 }
 
 juce::AudioProcessorEditor* QuellmarindovastrelProcessor::createEditor()
