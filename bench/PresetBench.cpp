@@ -20,6 +20,7 @@
 #include "ScratchFolders.h"
 #include "core/GlobalData.h"
 #include "core/GlobalSettings.h"
+#include "editor/FontWarmUp.h"
 #include "presets/PresetMain.h"
 #include "presets/PresetPath.h"
 
@@ -144,6 +145,10 @@ double PaintMs (PresetMain& page)
 
 int Run (int rounds)
 {
+    // An instance of the module begins the font warm-up with its first passes, long before
+    // a user opens the preset page; here it runs while the presets are made.
+    const auto fonts = FontWarmUp::Begin();
+
     const GlobalSettings settings;
     GlobalData data (settings);
     const auto root = PresetPath::Root (settings);
@@ -155,8 +160,10 @@ int Run (int rounds)
         return 1;
     }
 
-    // The editor has made the framework's widgets before it opens its preset page; their
-    // one-time set-up in the process (the look-and-feel, the fonts) is not the page's.
+    // The editor, which makes the page, is made only once the warm-up has ended, and has
+    // made the framework's widgets before it opens its preset page; their one-time set-up
+    // in the process (the look-and-feel) is not the page's.
+    FontWarmUp::Settle();
     {
         juce::TextEditor editor;
         juce::TextButton button;

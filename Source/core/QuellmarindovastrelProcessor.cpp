@@ -24,6 +24,7 @@
 #include "device/PluginCommunication.h"
 #include "device/TCPIP.h"
 #include "dialogs/MyAlertWindow.h"
+#include "editor/FontWarmUp.h"
 #include "editor/Knob.h"
 #include "editor/MyImageButton.h"
 #include "editor/QuellmarindovastrelEditor.h"
@@ -85,7 +86,7 @@ QuellmarindovastrelProcessor::QuellmarindovastrelProcessor()
     // The 40 ms pass calls in through the gate, so a tick that comes while a host thread
     // destroys the processor finds the gate closed and touches nothing.
     passTicks = ModuleClock::Subscribe (timerIntervalMs, [processor = Handle()]
-                                        { processor ([] (QuellmarindovastrelProcessor& p) { p.timerCallback(); }); });
+                                        { processor ([] (QuellmarindovastrelProcessor& p) { p.ClockPass(); }); });
     if (passTicks == nullptr)
         Log (timerFailedLogCode, "The pass clock could not be started", __LINE__);
 
@@ -112,6 +113,8 @@ QuellmarindovastrelProcessor::~QuellmarindovastrelProcessor()
     receiveWorker.Stop();
     deviceJobs.Stop();
     sendQueue.Stop();
+    // Before the framework may shut down behind the last instance.
+    fontWarmUp.reset();
 
     ReleaseOnMessageThread (
         std::make_unique<ProcessorCompanions> (std::move (static_cast<ProcessorCompanions&> (*this))));
@@ -246,9 +249,25 @@ bool QuellmarindovastrelProcessor::acceptsMidi() const { return false; }
 
 bool QuellmarindovastrelProcessor::producesMidi() const { return false; }
 
+void QuellmarindovastrelProcessor::ClockPass()
+{
+    timerCallback();
+
+    // Not with the constructor's pass: a host's probe instance, made and ended at once,
+    // would wait at its end for a warm-up that it never needed. And only once the knobs
+    // are made: each makes a font, which waits while the warm-up holds the framework's
+    // font lock.
+    if (! fontWarmUpAsked && knobsCreated.load())
+    {
+        fontWarmUpAsked = true;
+        fontWarmUp = FontWarmUp::Begin();
+    }
+}
+
 juce::AudioProcessorEditor* QuellmarindovastrelProcessor::createEditor()
 {
     MarkHostReady();
+    FontWarmUp::Settle();
     CreateImageButtons();
     CreateTheKnobs();
     editor = new QuellmarindovastrelEditor (*this, globalData.get(), globalSettings.get(), broadcast.get(), &knobs,

@@ -22,6 +22,7 @@
 #include "core/HostParameterReports.h"
 #include "core/OnDemandWorker.h"
 #include "core/WorkerThread.h"
+#include "editor/FontWarmUp.h"
 #include "presets/KnobDocument.h"
 
 class QuellmarindovastrelEditor;
@@ -189,6 +190,8 @@ private:
     class KnobListener;
 
     GatedHandle<QuellmarindovastrelProcessor> Handle() { return { passGate, this }; }
+    // A pass from the module's clock; the first one begins the process's font warm-up.
+    void ClockPass();
     static bool OnMessageThread();
     void CreateImageButtons();
     static void ReleaseOnMessageThread (std::unique_ptr<ProcessorCompanions> companions);
@@ -275,6 +278,8 @@ private:
     int imageButtonHold = 0;
     // Set by a pass that loaded the table before the first message came in on the worker.
     bool loadAfterFirstMessage = false;
+    bool fontWarmUpAsked = false;
+    std::unique_ptr<FontWarmUp::Hold> fontWarmUp;
 
     // Each instance follows its own device's mode.
     int lastModeSeen = 0;

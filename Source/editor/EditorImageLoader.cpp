@@ -88,6 +88,11 @@ void QuellmarindovastrelEditor::LoadImages()
         HandOver ([animation] (Editor& e) { e.AdoptLoadAnimation (animation); });
     }
 
+    // The knob strip, the largest picture, is decoded for an instance's first window only:
+    // beside the pictures before it, rather than after them.
+    if (! globalData->cachedImageValid.load())
+        knobStripAhead.Start (skinSource.knobStrip);
+
     const auto front = decode (SkinPictures::frontPanel);
     if (LoaderStops())
         return;
@@ -168,7 +173,7 @@ void QuellmarindovastrelEditor::LoadImages()
     juce::Image strip;
     if (! globalData->cachedImageValid.load())
     {
-        strip = skinSource.knobStrip();
+        strip = knobStripAhead.Take (skinSource.knobStrip);
         globalData->SetCachedImage (strip);
         globalData->cachedImageValid = true;
     }

@@ -133,9 +133,10 @@ QuellmarindovastrelEditor::~QuellmarindovastrelEditor()
         alerts->CloseFor (this);
 
     // Neither worker waits for the message thread, on which this runs: the loader ends
-    // after the picture it is decoding, and its hand-overs that are still queued find
-    // this editor gone and do nothing.
+    // after the picture it is decoding (and its helper after the knob strip), and its
+    // hand-overs that are still queued find this editor gone and do nothing.
     imageLoaderThread.Join();
+    knobStripAhead.Join();
     if (callHome != nullptr)
         callHome->Stop(); // a server that keeps silent must not hold the window open
     callHomeThread.Join();

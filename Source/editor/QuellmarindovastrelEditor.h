@@ -13,6 +13,7 @@
 #include "editor/EditorMeter.h"
 #include "editor/EditorPages.h"
 #include "editor/KeyboardFollowsClicks.h"
+#include "editor/PictureAhead.h"
 #include "editor/ScaledPicture.h"
 #include "platform/QueuedWindowEvents.h"
 #include "platform/WindowPaint.h"
@@ -284,6 +285,8 @@ private:
     SkinSource skinSource;
 
     // Declared last: whatever is left of them when the destructor's body has run goes first.
+    // The loader's helper, joined after it.
+    PictureAhead knobStripAhead;
     WorkerThread imageLoaderThread;
     WorkerThread callHomeThread;
 

@@ -19,6 +19,7 @@
 #include "core/QuellmarindovastrelProcessor.h"
 #include "editor/EditorMeter.h"
 #include "editor/FixedSizePicture.h"
+#include "editor/FontWarmUp.h"
 #include "editor/EditorPages.h"
 #include "editor/Knob.h"
 #include "editor/LookAndFeelSlider.h"
@@ -295,10 +296,11 @@ TEST_F (EditorTest, ClosingWhileTheLoaderDecodesStopsItAndNothingIsSetAfterwards
     EXPECT_EQ (probe->finishedDecodes.load(), decoded);
     EXPECT_FALSE (processor->IsEditorOpen());
 
-    // Hand-overs still queued find the editor gone.
+    // Hand-overs still queued find the editor gone. The knob strip may have been decoded
+    // beside the loader, but it was neither kept nor handed over.
     PumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (probe->decodes.load(), decoded);
-    EXPECT_EQ (probe->stripCalls.load(), 0);
+    EXPECT_LE (probe->stripCalls.load(), 1);
     EXPECT_FALSE (Data().cachedImageValid.load());
     EXPECT_FALSE (KnobHasFilmStripLook (0));
     EXPECT_EQ (processor->GetKnob (35)->getMinimum(), 0.0);
@@ -309,11 +311,12 @@ TEST_F (EditorTest, HandOversArrivingAfterTheEditorIsGoneDoNothing)
 {
     auto editor = Open();
 
-    // The loader has handed everything over, but the message thread has not run it yet.
+    // The loader has kept the knob strip and hands the rest over, but the message thread
+    // has not run any of it yet.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (probe->stripCalls.load() == 0 && std::chrono::steady_clock::now() < end)
+    while (! Data().cachedImageValid.load() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_EQ (probe->stripCalls.load(), 1);
+    ASSERT_TRUE (Data().cachedImageValid.load());
     editor.reset();
 
     PumpMessagesUntil ([] { return false; }, 300);
@@ -321,6 +324,29 @@ TEST_F (EditorTest, HandOversArrivingAfterTheEditorIsGoneDoNothing)
     EXPECT_FALSE (KnobHasFilmStripLook (0));
     EXPECT_EQ (processor->GetKnob (35)->getMinimum(), 0.0);
     EXPECT_NE (Data().editorPage.load(), connectingPage);
+}
+
+// Only an instance's first window decodes the knob strip, the largest picture: beside the
+// pictures before it rather than after them, and the loader takes that one decode.
+TEST_F (EditorTest, TheFirstWindowDecodesTheKnobStripBesideTheOtherPictures)
+{
+    probe->HoldAt (SkinPictures::MeterFaceName (5));
+    auto editor = Open();
+    ASSERT_TRUE (probe->WaitUntilHeld());
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (probe->stripCalls.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (probe->stripCalls.load(), 1) << "the strip waits for the meter faces";
+    // Kept and handed over only in its turn.
+    EXPECT_FALSE (Data().cachedImageValid.load());
+    EXPECT_FALSE (KnobHasFilmStripLook (0));
+
+    probe->Release();
+    ASSERT_TRUE (Loaded (*editor));
+    EXPECT_EQ (probe->stripCalls.load(), 1);
+    EXPECT_TRUE (Data().cachedImageValid.load());
+    EXPECT_TRUE (KnobHasFilmStripLook (0));
 }
 
 TEST_F (EditorTest, AnEditorClosedAtOnceReturnsWithoutWaitingForTheMessageThread)
@@ -394,6 +420,40 @@ TEST_F (EditorTest, TheLoadAnimationStripGoesWithTheLastWindowThoughItsHandOverN
 
     PumpMessagesUntil ([] { return false; }, 300);
     EXPECT_FALSE (SkinPictures::LoadAnimationIfDecoded().isValid()) << "kept after the last window";
+}
+
+// The process's fonts are set up on a thread of their own while an instance lives, from
+// the instance's clock passes on: a probe instance that a host makes and ends at once
+// begins nothing that its end would wait for. The window then finds the fonts ready.
+TEST_F (EditorTest, AnInstancesClockPassesSetTheFontsUpBeforeItsWindowOpens)
+{
+    FontWarmUp::ResetForTests(); // the fixture's instance has had no clock pass yet
+
+    std::make_unique<QuellmarindovastrelProcessor>().reset();
+    EXPECT_FALSE (FontWarmUp::HasRunForTests());
+    EXPECT_FALSE (FontWarmUp::IsThreadOwnedForTests());
+
+    ASSERT_TRUE (PumpMessagesUntil ([] { return FontWarmUp::HasRunForTests(); }, 120000));
+    auto editor = Open();
+    ASSERT_NE (FontWarmUp::WarmedFaceForTests(), nullptr);
+    EXPECT_EQ (juce::Font().getTypefacePtr().get(), FontWarmUp::WarmedFaceForTests());
+
+    // The last instance to go leaves no thread behind.
+    editor.reset();
+    processor.reset();
+    EXPECT_FALSE (FontWarmUp::IsThreadOwnedForTests());
+}
+
+// A window made before any warm-up sets the fonts up itself, and no warm-up begins after
+// it: one would run beside the window's look-and-feels.
+TEST_F (EditorTest, AWindowOpenedBeforeTheFirstClockPassKeepsTheFontWarmUpFromBeginning)
+{
+    FontWarmUp::ResetForTests();
+    auto editor = Open();
+
+    PumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_FALSE (FontWarmUp::HasRunForTests());
+    EXPECT_FALSE (FontWarmUp::IsThreadOwnedForTests());
 }
 
 TEST_F (EditorTest, BothWorkersLogTheirStartAndEnd)
