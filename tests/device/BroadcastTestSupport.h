@@ -44,19 +44,15 @@ constexpr std::uint32_t loopbackBroadcast = ip (127, 255, 255, 255);
 inline std::vector<std::string> LogLines (const TempFolders& folders)
 {
     std::vector<std::string> lines;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folders.ProductFolder(), false, "*.txt", juce::File::findFiles))
+    juce::StringArray fileLines;
+    fileLines.addLines (juce::String (folders.LogText()));
+    for (const auto& line : fileLines)
     {
-        juce::StringArray fileLines;
-        fileLines.addLines (juce::String (ReadBytes (entry.getFile())));
-        for (const auto& line : fileLines)
-        {
-            const auto text = line.toStdString();
-            const auto first = text.find (":::");
-            const auto second = first == std::string::npos ? first : text.find (":::", first + 3);
-            if (second != std::string::npos)
-                lines.push_back (text.substr (0, second));
-        }
+        const auto text = line.toStdString();
+        const auto first = text.find (":::");
+        const auto second = first == std::string::npos ? first : text.find (":::", first + 3);
+        if (second != std::string::npos)
+            lines.push_back (text.substr (0, second));
     }
     return lines;
 }

@@ -235,14 +235,7 @@ protected:
     void ForgetFiles() const { folders.MakerFolder().deleteRecursively(); }
 
     // The product's log, raw, with a line end before its first line.
-    std::string LogText() const
-    {
-        std::string text = "\n";
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (folders.ProductFolder(), false, "*.txt", juce::File::findFiles))
-            text += ReadBytes (entry.getFile());
-        return text;
-    }
+    std::string LogText() const { return "\n" + folders.LogText(); }
 
     bool Logged (const std::string& line) const { return LogText().find ("\n" + line) != std::string::npos; }
 

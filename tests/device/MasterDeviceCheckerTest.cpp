@@ -232,6 +232,9 @@ TEST_F (MasterProcessorScan, ProcessorWaitsForItsScanBeforeDeletingTheBroadcaste
     config.stateIntervalMs = 0;
     auto& device = StartDevice (config);
     DiscoveryFlood flood (device);
+    // As an earlier session left it: the processor's own device search connects from the
+    // saved address without a discovery, so every greeting the device receives is the scan's.
+    ASSERT_TRUE (folders.SaveInstanceDevice ("1", config.address, config.serial));
 
     auto processor = std::make_unique<QuellmarindovastrelProcessor>();
     auto& shared = processor->GetGlobalData();
@@ -251,8 +254,11 @@ TEST_F (MasterProcessorScan, ProcessorWaitsForItsScanBeforeDeletingTheBroadcaste
             return shared.checkerCreated.load();
         }));
 
-    // The first scan starts with the checker and is in its discovery.
-    ASSERT_TRUE (Eventually ([&] { return ! device.Greetings().empty(); }));
+    // The first scan starts with the checker and is in its discovery. Until its thread has
+    // taken the request the scan has not begun, and the destructor rightly drops it.
+    ASSERT_TRUE (
+        Eventually ([&] { return CountOf (LogLines (folders), startedLine) == 1 && ! device.Greetings().empty(); }))
+        << folders.LogText();
     // A search from the saved address may raise the flag meanwhile: the destructor must
     // not take it for the end of the scan.
     shared.checkerIdle = true;
@@ -261,6 +267,7 @@ TEST_F (MasterProcessorScan, ProcessorWaitsForItsScanBeforeDeletingTheBroadcaste
     const auto lines = LogLines (folders);
     const auto at = [&] (const std::string& line)
     { return std::find (lines.begin(), lines.end(), line) - lines.begin(); };
+    SCOPED_TRACE (folders.LogText());
     ASSERT_EQ (CountOf (lines, startedLine), 1);
     ASSERT_EQ (CountOf (lines, endedLine), 1);
     ASSERT_EQ (CountOf (lines, "0:::Delete broadcaster"), 1);

@@ -7,11 +7,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/GlobalData.h"
+#include "core/KnobControlTables.h"
+#include "core/KnobRequestBuilder.h"
+#include "core/ProcessorKnobs.h"
 #include "core/QuellmarindovastrelProcessor.h"
 #include "core/SafeAndLoad.h"
 #include "device/TCPIP.h"
@@ -650,11 +654,24 @@ TEST_F (ProcessorLink, AFullSynchronisationWaitsWhileAReceiveRuns)
     EXPECT_TRUE (p.IsFullSyncPending());
     EXPECT_TRUE (KnobRequests().empty());
 
-    // The synchronisation goes out once the receive has ended (its request leads the log).
+    // The synchronisation goes out once the receive has ended (its request leads the log):
+    // every synchronised control. A send step may get there first and carry it, with the
+    // switches queued in the same pass beside the knobs (the Auto Gain switch then sets
+    // control 5 a second time).
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.IsFullSyncPending() && ! KnobRequests().empty(); }));
     const auto requests = KnobRequests();
     ASSERT_FALSE (requests.empty());
-    EXPECT_EQ (std::count (requests.front().begin(), requests.front().end(), '/'), 2 * 17);
+    const auto pairs = KnobRequestBuilder::ReadKnobRequest (requests.front());
+    ASSERT_TRUE (pairs.has_value()) << requests.front();
+    std::set<int> sent, synchronised;
+    for (const auto& pair : *pairs)
+        sent.insert (pair.control);
+    for (int knob = 0; knob <= ProcessorKnobs::lastSentKnob; ++knob)
+        if (const auto control = KnobControlTables::SyncControl (knob))
+            synchronised.insert (*control);
+    EXPECT_EQ (synchronised.size(), 17u);
+    EXPECT_TRUE (std::includes (sent.begin(), sent.end(), synchronised.begin(), synchronised.end()))
+        << ::testing::PrintToString (requests);
 }
 
 TEST_F (ProcessorLink, AFullSynchronisationWithoutAnyTableSendsNothingAndStaysPending)

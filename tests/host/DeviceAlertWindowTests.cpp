@@ -306,7 +306,9 @@ TEST_F (DeviceAlertWindows, ASlaveConnectsToTheFreeDevicePickedInTheAlert)
 
     EXPECT_TRUE (pumpUntil ([&] { return received (*devices[1], "/info"); }, settleBoundMs))
         << "the instance did not connect to the device picked";
-    EXPECT_EQ (slaveAddressFile.loadFileAsString(), juce::String (deviceAddresses[1]));
+    EXPECT_TRUE (pumpUntil ([&] { return slaveAddressFile.loadFileAsString() == juce::String (deviceAddresses[1]); },
+                            settleBoundMs))
+        << slaveAddressFile.loadFileAsString();
     EXPECT_TRUE (pumpUntil ([&] { return countOf (productName, "Receive Ip Thread ended") == 2; }, settleBoundMs));
 
     close (1);
@@ -376,9 +378,18 @@ TEST_F (DeviceAlertWindows, TheOtherDeviceWindowConnectsCancelsAndGoesWithItsIns
         EXPECT_TRUE (pumpUntil ([&] { return ! shown (*window); }, quell::hosttest::windowBoundMs));
         EXPECT_TRUE (pumpUntil ([&] { return received (device, "/info"); }, settleBoundMs))
             << "the instance did not connect";
-        EXPECT_EQ (settings.getChildFile ("IP.txt").loadFileAsString(), juce::String (deviceAddresses[0]));
-        EXPECT_TRUE (settings.getChildFile ("GuiSettings.txt").loadFileAsString().contains ("Serial = QM00004180;"));
-        EXPECT_EQ (countOf (productName, "Delte my alert window done"), 1);
+        // The plug-in's workers save what the device told them.
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                return settings.getChildFile ("IP.txt").loadFileAsString() == juce::String (deviceAddresses[0]) &&
+                       settings.getChildFile ("GuiSettings.txt").loadFileAsString().contains ("Serial = QM00004180;");
+            },
+            settleBoundMs))
+            << settings.getChildFile ("IP.txt").loadFileAsString() << "\n"
+            << settings.getChildFile ("GuiSettings.txt").loadFileAsString();
+        EXPECT_TRUE (pumpUntil ([&] { return countOf (productName, "Delte my alert window done") == 1; },
+                                quell::hosttest::windowBoundMs));
         close (0);
     }
 
@@ -388,7 +399,8 @@ TEST_F (DeviceAlertWindows, TheOtherDeviceWindowConnectsCancelsAndGoesWithItsIns
         ASSERT_TRUE (window.has_value()) << "the window was never opened";
         ASSERT_TRUE (clickInWindow (*window, cancelInChoiceWindow));
         EXPECT_TRUE (pumpUntil ([&] { return ! shown (*window); }, quell::hosttest::windowBoundMs));
-        EXPECT_EQ (countOf (productName, "Delte my alert window done"), 2);
+        EXPECT_TRUE (pumpUntil ([&] { return countOf (productName, "Delte my alert window done") == 2; },
+                                quell::hosttest::windowBoundMs));
         // Not taken: the serial it knows stays.
         EXPECT_TRUE (settings.getChildFile ("GuiSettings.txt").loadFileAsString().contains ("Serial = QM00009999;"));
         close (0);

@@ -233,6 +233,21 @@ protected:
                             });
     }
 
+    // The pages the browser stand-in was asked to open. Its shell makes the file before it
+    // writes the address, so a page counts once its line has ended.
+    std::optional<juce::String> waitForOpenedPages()
+    {
+        juce::String pages;
+        const auto written = pumpUntil (
+            [&]
+            {
+                pages = browserLog.loadFileAsString();
+                return pages.endsWithChar ('\n');
+            },
+            windowBoundMs);
+        return written ? std::optional<juce::String> (pages) : std::nullopt;
+    }
+
     juce::String settingsText() const
     {
         return quell::hosttest::masterSettingsFolder().getChildFile ("GuiSettings.txt").loadFileAsString();
@@ -253,8 +268,9 @@ TEST_F (DialogWindows, RightClickMenuOpensTheDevicesPageTheAddressAndAbout)
 
     // "Open Quellmarindovastrel in browser": the device's own page, nothing else.
     ASSERT_NO_FATAL_FAILURE (chooseFromMenu (*menu, 1, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return browserLog.existsAsFile(); }, windowBoundMs)) << "no page was opened";
-    EXPECT_EQ (browserLog.loadFileAsString(), "http://" + juce::String (deviceAddress) + "\n");
+    const auto devicePage = waitForOpenedPages();
+    ASSERT_TRUE (devicePage.has_value()) << "no page was opened";
+    EXPECT_EQ (*devicePage, "http://" + juce::String (deviceAddress) + "\n");
 
     // "Show IP Adress".
     const auto address = openFromMenu ("IP address", 0, 0);
@@ -299,8 +315,9 @@ TEST_F (DialogWindows, RightClickMenuOpensTheDevicesPageTheAddressAndAbout)
     // Its link opens the maker's page through the same launch.
     browserLog.deleteFile();
     ASSERT_TRUE (clickScreen (about->area.getPosition() + juce::Point<int> (150, 204)));
-    ASSERT_TRUE (pumpUntil ([&] { return browserLog.existsAsFile(); }, windowBoundMs)) << "the link opened nothing";
-    EXPECT_EQ (browserLog.loadFileAsString(), "https://www.harveltaudiowerkhaus.com/\n");
+    const auto makerPage = waitForOpenedPages();
+    ASSERT_TRUE (makerPage.has_value()) << "the link opened nothing";
+    EXPECT_EQ (*makerPage, "https://www.harveltaudiowerkhaus.com/\n");
 
     // "Close" closes it.
     ASSERT_TRUE (clickScreen (about->area.getPosition() + juce::Point<int> (151, 268)));

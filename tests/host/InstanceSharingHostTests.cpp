@@ -229,8 +229,12 @@ TEST_F (InstanceSharingHost, ThreeInstancesShareTwoDevicesAndTheThirdTakesNoneBy
     EXPECT_FALSE (received (*second, "/info")) << seen();
     EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("PluginCommunication"), "A IP ist free"), 1)
         << "the third instance was offered a free device";
-    // Its wait for the choice is still on: only the second instance's ended.
-    EXPECT_EQ (countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended"), 1);
+    // Its wait for the choice is still on: only the second instance's ended (a line its
+    // worker writes after the link, so it is waited for).
+    EXPECT_TRUE (pumpUntil (
+        [] { return countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended") == 1; },
+        settleBoundMs))
+        << countOf (quell::hosttest::loggedTexts ("Quellmarindovastrel"), "Receive Ip Thread ended");
 
     // Panel changes on both devices reach their own instances and not the third.
     first->TurnOnPanel (outputLeft, -panelValue);

@@ -125,7 +125,8 @@ xdotool)
         echo "$1" >&3
         for _ in $(seq 600); do
             grep -qE -- "$2" "$work/out" && return 0
-            kill -0 "$host_pid" 2>/dev/null || fail "the host ended after \"$1\""
+            # A host told to quit answers and ends at once, maybe just after the look above.
+            kill -0 "$host_pid" 2>/dev/null || grep -qE -- "$2" "$work/out" || fail "the host ended after \"$1\""
             sleep 0.05
         done
         fail "no answer matching \"$2\" to \"$1\""

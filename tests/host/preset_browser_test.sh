@@ -127,16 +127,21 @@ expect_file() { expect_add "$1 $2"; }
 #------------------------------------------------------------------------------
 # The host, fed one command at a time; each answer is waited for, never a fixed time.
 lines_seen=0
+# Whether a line after those seen matches; if so, they all count as seen.
+answered() {
+    local total
+    total=$(wc -l <"$work/out")
+    [ "$total" -gt "$lines_seen" ] && tail -n +"$((lines_seen + 1))" "$work/out" | grep -qE -- "$1" || return 1
+    lines_seen=$total
+}
+
 host_do() {
-    local text=$1 pattern=$2 total
+    local text=$1 pattern=$2
     echo "$text" >&3
     while waiting; do
-        total=$(wc -l <"$work/out")
-        if [ "$total" -gt "$lines_seen" ] && tail -n +"$((lines_seen + 1))" "$work/out" | grep -qE -- "$pattern"; then
-            lines_seen=$total
-            return 0
-        fi
-        kill -0 "$host_pid" 2>/dev/null || fail "the host ended after \"$text\""
+        answered "$pattern" && return 0
+        # A host told to quit answers and ends at once, maybe just after the look above.
+        kill -0 "$host_pid" 2>/dev/null || answered "$pattern" || fail "the host ended after \"$text\""
         sleep 0.05
     done
     fail "no answer matching \"$pattern\" to \"$text\" within the test's $test_seconds s"

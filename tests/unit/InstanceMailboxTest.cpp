@@ -198,14 +198,7 @@ protected:
         ASSERT_TRUE (WriteBytes (folders.InstanceFolder (juce::String (number)).getChildFile ("IP.txt"), address));
     }
 
-    std::string LogText (const char* module) const
-    {
-        std::string text;
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (folders.MakerFolder().getChildFile (module), false, "*.txt"))
-            text += ReadBytes (entry.getFile());
-        return text;
-    }
+    std::string LogText (const char* module) const { return folders.LogText (module); }
 
     Instances instances;
 };

@@ -46,6 +46,9 @@ public:
                                      ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n");
     }
 
+    // What the log files of a module (a folder under the maker's) hold so far, as raw bytes.
+    std::string LogText (const juce::String& module = "Quellmarindovastrel") const;
+
     const juce::File root, localAppData, documents;
 
     JUCE_DECLARE_NON_COPYABLE (TempFolders)
@@ -61,13 +64,30 @@ protected:
     TempFolders folders;
 };
 
-// Byte-exact file access: the framework's text helpers would hide line-end faults.
+// Byte-exact file access: the framework's text helpers would hide line-end faults. Reads
+// what the file holds up to its end: a log that another thread appends to meanwhile gives
+// at least the lines it had when the read began. (The framework's loadFileAsData fails
+// outright when the file grows between its size check and its read.)
 inline std::string ReadBytes (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return {};
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+
+    std::string bytes;
+    char chunk[8192];
+    for (int got; (got = in.read (chunk, static_cast<int> (sizeof (chunk)))) > 0;)
+        bytes.append (chunk, static_cast<size_t> (got));
+    return bytes;
+}
+
+inline std::string TempFolders::LogText (const juce::String& module) const
+{
+    std::string text;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (MakerFolder().getChildFile (module), false, "*.txt", juce::File::findFiles))
+        text += ReadBytes (entry.getFile());
+    return text;
 }
 
 inline bool WriteBytes (const juce::File& file, const std::string& bytes)

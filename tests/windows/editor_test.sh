@@ -101,15 +101,21 @@ start_host() {
     send_and_wait "instances 1" "^instances 1"
 }
 
+# answered_since PATTERN COUNT: whether more lines of the host's output match than COUNT.
+answered_since() {
+    [ "$(grep -cE -- "$1" "$work/out" 2>/dev/null)" -gt "${2:-0}" ]
+}
+
 # Sends a command and waits for the host's answer to it.
 send_and_wait() {
     local lines
     lines=$(grep -cE -- "$2" "$work/out" 2>/dev/null)
     echo "$1" >&3
     for _ in $(seq 1200); do
-        [ "$(grep -cE -- "$2" "$work/out" 2>/dev/null)" -gt "${lines:-0}" ] && return 0
+        answered_since "$2" "$lines" && return 0
         grep -q "^quell-host: " "$work/err" && fail "the host could not carry out \"$1\""
-        kill -0 "$host_pid" 2>/dev/null || fail "the host ended after \"$1\""
+        # A host told to quit answers and ends at once, maybe just after the look above.
+        kill -0 "$host_pid" 2>/dev/null || answered_since "$2" "$lines" || fail "the host ended after \"$1\""
         sleep 0.05
     done
     fail "no answer matching \"$2\" to \"$1\""
