@@ -226,6 +226,18 @@ protected:
 
     void pressOk (Instance& instance) { ASSERT_TRUE (clickAt (*instance.editor, okButton)) << "xdotool failed"; }
 
+    // The unit's address typed into the window and Ok pressed: the instance links to the
+    // unit and keeps its address in its settings folder.
+    void linkByTypedAddress (Instance& instance, int number)
+    {
+        ASSERT_NO_FATAL_FAILURE (typeUnitAddress (instance));
+        ASSERT_NO_FATAL_FAILURE (pressOk (instance));
+        ASSERT_NO_FATAL_FAILURE (expectPage (instance, EditorPage::stereo, "after the typed address"));
+        expectLinkRequests();
+        ASSERT_EQ (quell::hosttest::instanceSettingsFolder (number).getChildFile ("IP.txt").loadFileAsString(),
+                   juce::String (unitAddress));
+    }
+
     // The network scan that a master runs once it is linked has seen the unit: from then
     // on the master offers it to the others.
     void waitForScanAfter (int scansBefore)
@@ -305,13 +317,7 @@ TEST_P (InstanceHandOverWindows, WithoutTheUnitBothAskForAnAddressAndTheSecondLi
     ASSERT_NO_FATAL_FAILURE (bothAskForAnAddressWithoutTheUnit());
 
     ASSERT_NO_FATAL_FAILURE (switchOn());
-    ASSERT_NO_FATAL_FAILURE (typeUnitAddress (second));
-    ASSERT_NO_FATAL_FAILURE (pressOk (second));
-
-    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after the typed address"));
-    expectLinkRequests();
-    EXPECT_EQ (quell::hosttest::instanceSettingsFolder (2).getChildFile ("IP.txt").loadFileAsString(),
-               juce::String (unitAddress));
+    ASSERT_NO_FATAL_FAILURE (linkByTypedAddress (second, 2));
     // The first searches only when its own Ok is pressed.
     ASSERT_NO_FATAL_FAILURE (expectPage (first, EditorPage::addressEntry, "while the second is linked"));
 }
@@ -349,12 +355,7 @@ TEST_P (InstanceHandOverWindows, AfterATriedInstanceWentTheNextAsksForAnAddressA
     ASSERT_NO_FATAL_FAILURE (expectPage (third, EditorPage::addressEntry, "without the unit"));
 
     ASSERT_NO_FATAL_FAILURE (switchOn());
-    ASSERT_NO_FATAL_FAILURE (typeUnitAddress (third));
-    ASSERT_NO_FATAL_FAILURE (pressOk (third));
-    ASSERT_NO_FATAL_FAILURE (expectPage (third, EditorPage::stereo, "after the typed address"));
-    expectLinkRequests();
-    EXPECT_EQ (quell::hosttest::instanceSettingsFolder (2).getChildFile ("IP.txt").loadFileAsString(),
-               juce::String (unitAddress));
+    ASSERT_NO_FATAL_FAILURE (linkByTypedAddress (third, 2));
 }
 
 // The same host with the unit on from the start: the kept instance is offered the unit
@@ -475,12 +476,7 @@ TEST_P (InstanceHandOverWindows, ARecreatedSecondFindsTheUnitTypedIntoItBefore)
     ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::addressEntry, "without the unit"));
 
     ASSERT_NO_FATAL_FAILURE (switchOn());
-    ASSERT_NO_FATAL_FAILURE (typeUnitAddress (second));
-    ASSERT_NO_FATAL_FAILURE (pressOk (second));
-    ASSERT_NO_FATAL_FAILURE (expectPage (second, EditorPage::stereo, "after the typed address"));
-    expectLinkRequests();
-    ASSERT_EQ (quell::hosttest::instanceSettingsFolder (2).getChildFile ("IP.txt").loadFileAsString(),
-               juce::String (unitAddress));
+    ASSERT_NO_FATAL_FAILURE (linkByTypedAddress (second, 2));
 
     destroy (second);
     unit->ClearRequests();

@@ -103,11 +103,15 @@ echo "question shown in X window $window"
 
 # A click into the question gives it the keyboard; Escape answers "Cancel", which opens nothing.
 # The window may be found before it takes input (a sanitized build is slow to show it), so
-# the click and the key are made again while the question stays.
+# the click and the key are made again while the question stays. The window is looked up
+# each time, and a click that finds it gone is no failure: the question may close, or be
+# shown again in a new window, between a look and the click.
 for _ in $(seq 12); do
-    xdotool mousemove --window "$window" 12 12 click 1
+    window=$(question_window) || true
+    [ -n "$window" ] || break
+    xdotool mousemove --window "$window" 12 12 click 1 || true
     sleep 0.5
-    xdotool key Escape
+    xdotool key Escape || true
     for _ in $(seq 50); do
         [ -z "$(question_window)" ] && break 2
         sleep 0.1
@@ -115,7 +119,8 @@ for _ in $(seq 12); do
 done
 [ -z "$(question_window)" ] || fail "the question did not close on Escape"
 
-recorded=$(cat "$XDG_DATA_HOME/Harvelt Audio Werkhaus/Vanderbox/UpdateSettings.ini")
+recorded=$(cat "$XDG_DATA_HOME/Harvelt Audio Werkhaus/Vanderbox/UpdateSettings.ini" 2>/dev/null) ||
+    fail "the first editor of the day left no UpdateSettings.ini"
 [ "$recorded" = "$day_before" ] || [ "$recorded" = "$(today)" ] || fail "UpdateSettings.ini holds $recorded, not today"
 
 echo "close-editor" >&4
