@@ -302,7 +302,8 @@ TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
     ASSERT_TRUE (pumpUntil ([&] { return settings.loadFileAsString().contains ("Serial = QM00012345;"); }))
         << settings.getFullPathName() << " holds \"" << settings.loadFileAsString() << "\"";
 
-    // The editor makes the preset folders as it opens.
+    // The editor makes the preset folders as it opens: once its loader has reached the
+    // preset page, which under wine on a busy machine can take longer than the usual bound.
     {
         quell::host::EditorWindow window (*instance, { 0, 0 }, "files");
         ASSERT_TRUE (window.isOpen());
@@ -310,7 +311,7 @@ TEST_P (DeviceLink, WritesItsSettingsLogsAndPresetFolderWhereTheUserFindsThem)
                                  .getChildFile ("Harvelt Audio Werkhaus")
                                  .getChildFile ("Presets")
                                  .getChildFile ("Quellmarindovastrel");
-        EXPECT_TRUE (pumpUntil ([&] { return presets.isDirectory(); })) << presets.getFullPathName();
+        EXPECT_TRUE (pumpUntil ([&] { return presets.isDirectory(); }, 30000)) << presets.getFullPathName();
         window.close();
     }
     watch.reset();
