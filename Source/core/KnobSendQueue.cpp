@@ -67,6 +67,7 @@ void KnobSendQueue::Drain()
     for (;;)
     {
         std::string request;
+        bool knobRequest = false;
         {
             std::unique_lock<std::mutex> guard (lock);
             if (stopped)
@@ -74,15 +75,11 @@ void KnobSendQueue::Drain()
 
             // What comes meanwhile folds into the waiting request, so the newest values
             // leave when the gap is over.
-            if (waiting.OldestIsKnobRequest())
+            knobRequest = waiting.OldestIsKnobRequest();
+            if (knobRequest && std::chrono::steady_clock::now() < lastKnobSend + knobGap)
             {
-                const auto due = lastKnobSend + knobGap;
-                if (std::chrono::steady_clock::now() < due)
-                {
-                    stopping.wait_until (guard, due, [this] { return stopped; });
-                    continue;
-                }
-                lastKnobSend = std::chrono::steady_clock::now();
+                stopping.wait_until (guard, lastKnobSend + knobGap, [this] { return stopped; });
+                continue;
             }
 
             auto oldest = waiting.TakeOldest();
@@ -91,5 +88,14 @@ void KnobSendQueue::Drain()
             request = std::move (*oldest);
         }
         sender (request);
+
+        // Counted from the end of the send, when the device has the request: counted from
+        // its start, a send held up on its way (a busy network, a stalled thread) arrived
+        // closer than the gap to the next one.
+        if (knobRequest)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            lastKnobSend = std::chrono::steady_clock::now();
+        }
     }
 }

@@ -19,8 +19,9 @@ class KnobSendQueue
 public:
     using Sender = std::function<void (const std::string&)>;
 
-    // Knob requests leave at least `knobGap` apart, however late the worker got to them:
-    // the device's limit of one knob request per interval holds where they arrive.
+    // A knob request leaves at least `knobGap` after the previous one's send ended, however
+    // late the worker got to it or long that send took: the device's limit of one knob
+    // request per interval holds where they arrive.
     explicit KnobSendQueue (Sender sender, std::chrono::milliseconds knobGap = std::chrono::milliseconds (0));
     ~KnobSendQueue();
 

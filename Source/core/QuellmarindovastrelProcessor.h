@@ -117,6 +117,9 @@ public:
     Broadcast& GetBroadcastForTests() const noexcept { return *broadcast; }
     // Tests only: to give the device requests other time limits.
     TCPIP& GetTcpipForTests() const noexcept { return *tcpip; }
+    // Tests only, message thread: the knob requests' rate limit on a clock of the test's, so
+    // that what falls within its interval does not depend on how fast the machine runs.
+    void SetSendClockForTests (SendRateLimit::Clock clock) { sendRateLimit = SendRateLimit (std::move (clock)); }
 
     // One timer pass; the processor's 40 ms timer calls it on the message thread.
     virtual void timerCallback();

@@ -1,7 +1,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -194,18 +196,30 @@ protected:
 TEST_F (ProcessorLink, HostChangesReachTheDeviceAsKnobRequestsAtMostOneEvery100ms)
 {
     auto& p = MakeProcessor();
+    // From the settled link on, the limit runs on a clock that the test moves: the passes below
+    // may take longer than 100 ms of real time on a busy machine, which must not decide what
+    // falls within the limit.
+    const auto clockMs = std::make_shared<std::atomic<std::int64_t>> (0);
     ConnectAndSettle (p);
+    p.SetSendClockForTests ([clockMs] { return clockMs->load(); });
+    *clockMs += 2 * SendRateLimit::intervalMs;
 
     // Output L at 0.75 on a control of -20..20.
     p.setParameter (3, 0.75f);
-    // Stops right after the pass that built the request, so what follows is within its 100 ms.
     ASSERT_TRUE (PassUntil (p, [&] { return ! p.AreKnobRequestsSent() || ! KnobRequests().empty(); }));
 
-    // Both changes come within the 100 ms after that request: one request carries both,
-    // the first value in full, the second truncated.
+    // Both changes come within the 100 ms after that request: held back, however many passes
+    // run meanwhile.
     p.setParameter (0, 0.25f);
     Pass (p);
     p.setParameter (11, 0.755f);
+    *clockMs += SendRateLimit::intervalMs;
+    Pass (p, 3);
+    EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10" }));
+
+    // Once the interval is over, one request carries both, the first value in full, the
+    // second truncated.
+    *clockMs += 1;
     ASSERT_TRUE (PassUntil (p, [&] { return KnobRequests().size() >= 2; }));
     Pass (p, 10);
     EXPECT_EQ (KnobRequests(), std::vector<std::string> ({ "/knob?3/10", "/knob?2/-10/18/10" }));

@@ -339,32 +339,48 @@ TEST_F (KnobSyncSendQueue, PushesWhileTheWorkerSendsLeaveTheDeviceAtTheNewestVal
 }
 } // namespace
 
-// However late the worker gets to a knob request, it leaves at least the gap after the
-// previous one; what comes meanwhile for the same controls replaces it, so the newest
-// value leaves when the gap is over. Other requests do not wait.
+// However late the worker gets to a knob request, and however long the previous one took on
+// its way, it leaves at least the gap after that one's send ended; what comes meanwhile for the
+// same controls replaces it, so the newest value leaves when the gap is over. Other requests
+// do not wait.
 TEST (KnobSyncSendQueueGap, KnobRequestsLeaveTheGapApartWithTheNewestValues)
 {
     using Clock = std::chrono::steady_clock;
     // Longer than the product's gap, so that the pushes below surely fall inside it even on a
     // machine busy with other work.
     const auto gap = std::chrono::milliseconds (1000);
+    // The first send is held up on its way for a good part of the gap, as a stalled thread
+    // or a slow network may hold it.
+    const auto firstSendTakes = std::chrono::milliseconds (400);
+    struct Send
+    {
+        std::string request;
+        Clock::time_point began, ended;
+    };
     std::mutex lock;
-    std::vector<std::pair<std::string, Clock::time_point>> sent;
+    std::vector<Send> sent;
     KnobSendQueue queue (
         [&] (const std::string& request)
         {
+            const auto began = Clock::now();
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                sent.push_back ({ request, began, began });
+            }
+            if (request == "/knob?3/1")
+                std::this_thread::sleep_for (firstSendTakes);
             const std::lock_guard<std::mutex> guard (lock);
-            sent.emplace_back (request, Clock::now());
+            sent.back().ended = Clock::now();
         },
         gap);
 
     queue.Push ("/knob?3/1");
-    const auto firstSent = [&]
+    const auto firstBegan = [&]
     {
         const std::lock_guard<std::mutex> guard (lock);
         return ! sent.empty();
     };
-    for (const auto start = Clock::now(); ! firstSent() && Clock::now() - start < std::chrono::seconds (10);)
+    for (const auto start = Clock::now(); ! firstBegan() && Clock::now() - start < std::chrono::seconds (10);)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     queue.Push ("/knob?3/2");
@@ -381,8 +397,9 @@ TEST (KnobSyncSendQueueGap, KnobRequestsLeaveTheGapApartWithTheNewestValues)
 
     const std::lock_guard<std::mutex> guard (lock);
     ASSERT_EQ (sent.size(), 3u);
-    EXPECT_EQ (sent[0].first, "/knob?3/1");
-    EXPECT_EQ (sent[1].first, "/knob?3/3");
-    EXPECT_EQ (sent[2].first, "/balance?1.5");
-    EXPECT_GE (sent[1].second - sent[0].second, gap);
+    EXPECT_EQ (sent[0].request, "/knob?3/1");
+    EXPECT_EQ (sent[1].request, "/knob?3/3");
+    EXPECT_EQ (sent[2].request, "/balance?1.5");
+    EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (sent[1].began - sent[0].ended).count(),
+               gap.count());
 }
