@@ -16,6 +16,7 @@
 #include "Percentiles.h"
 #include "PluginLoader.h"
 #include "ResidentMemory.h"
+#include "WakeProbe.h"
 #include "WindowPixels.h"
 
 // The host's, not bench/MessageLoop.h beside this file.
@@ -44,7 +45,12 @@ constexpr int editorCount = 8;
 // At the default 30 frames a second a frame lasts 33.3 ms: the needle within two frames.
 constexpr double needleTargetMs = 2.0 * 1000.0 / 30.0;
 constexpr double idleCpuTargetPercent = 2.0;
-constexpr int needleSamples = 60;
+// Enough that the p99 is not simply the largest sample: one stall of the machine's alone
+// would otherwise decide it.
+constexpr int needleSamples = 200;
+// The other windows finish opening before the needle is timed beside them: their opening has
+// figures of its own, and this one is about a session with eight windows showing.
+constexpr double othersOpeningMs = 2000.0;
 constexpr double idleMeasureMs = 10000.0;
 // The meter window of the first row at the default size (880 x 240).
 const juce::Rectangle<int> meterArea { 355, 30, 169, 97 };
@@ -334,6 +340,9 @@ void AddLatencyRows (FigureTable& table, const std::string& what, const std::vec
 struct LiveFigures
 {
     std::vector<double> needleOne, needleEight;
+    // A plain thread's lateness on waking while the needle was timed: the machine's share
+    // of the needle's tail.
+    std::vector<double> wakeOne, wakeEight;
     double idleWithoutWindow = 0.0, idleOneWindow = 0.0;
     int windowsOpen = 0;
 };
@@ -355,7 +364,11 @@ LiveFigures MeasureLive (emulator::DeviceEmulator& device, quell::host::PluginLo
     figures.idleOneWindow = IdleCpuPercent();
 
     std::cerr << "Meter value to needle with 1 window ..." << std::endl;
-    figures.needleOne = NeedleLatencies (device, editor);
+    {
+        const WakeProbe probe;
+        figures.needleOne = NeedleLatencies (device, editor);
+        figures.wakeOne = probe.LatenessMs();
+    }
 
     std::cerr << "Meter value to needle with " << editorCount << " windows ..." << std::endl;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> more;
@@ -370,7 +383,12 @@ LiveFigures MeasureLive (emulator::DeviceEmulator& device, quell::host::PluginLo
             ++figures.windowsOpen;
     }
     figures.windowsOpen += 1;
-    figures.needleEight = NeedleLatencies (device, editor);
+    quell::host::runMessageLoopFor (othersOpeningMs);
+    {
+        const WakeProbe probe;
+        figures.needleEight = NeedleLatencies (device, editor);
+        figures.wakeEight = probe.LatenessMs();
+    }
 
     for (auto& other : others)
         other->Close();
@@ -484,6 +502,14 @@ int Run (const Options& options)
     AddLatencyRows (table,
                     "Device meter value to needle on screen, " + std::to_string (live.windowsOpen) + " windows open",
                     live.needleEight);
+    const auto wake = [] (const std::vector<double>& lateness)
+    {
+        const auto p = Percentiles::Of (lateness);
+        return FigureTable::Format (p.p99, " ms") + " / " + FigureTable::Format (p.maximum, " ms");
+    };
+    table.Add ("A plain thread's lateness on waking every 40 ms meanwhile, p99 / longest (1 / " +
+                   std::to_string (live.windowsOpen) + " windows)",
+               { wake (live.wakeOne) + "; " + wake (live.wakeEight) });
     table.Add ("Idle CPU of the process, instance without a window",
                { FigureTable::Format (live.idleWithoutWindow, " %", 2) });
     const auto windowShare = live.idleOneWindow - live.idleWithoutWindow;
