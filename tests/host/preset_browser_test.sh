@@ -179,7 +179,22 @@ wait_column() { wait_pixel "$(table_x "$1")" 150 $outline; }
 # The slot's column has a row at this odd index (odd rows are tinted).
 wait_odd_row() { wait_pixel $(icon_point "$1" "$2") "$stripe"; }
 # The row's name is open for editing, with the keyboard focus (the editor's outline).
-wait_editing() { wait_pixel "$(($(table_x "$1") + 1 + 16 + 5))" "$(($(row_top "$2") + 11))" "$editing"; }
+editing_point() { echo "$(($(table_x "$1") + 1 + 16 + 5)) $(($(row_top "$2") + 11))"; }
+# Opens the row's name for editing by a real double click. On a busy machine the two clicks
+# can reach the window too far apart to count as one double click; they are then two single
+# clicks, which only select the row, so the double click is made again.
+edit_name() {
+    local tries=0 looks
+    while waiting; do
+        double_click $(name_point "$1" "$2")
+        for ((looks = 0; looks < 40; looks++)); do
+            [ "$(pixel $(editing_point "$1" "$2"))" = "$editing" ] && return 0
+            sleep 0.05
+        done
+        [ "$((tries += 1))" -lt 5 ] || break
+    done
+    fail "the name in place $1, row $2 did not open for editing after $tries double clicks"
+}
 left_click_row() { click $(name_point "$1" "$2"); }
 right_click_row() { click $(name_point "$1" "$2") 3; }
 right_click_empty() { click "$(($(table_x "$1") + 60))" 190 3; }
@@ -359,8 +374,10 @@ looks=0
 while waiting; do
     xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 || break
     # A click that reached the question before its window took input is lost on a busy
-    # machine: the question still waits, so the click is made again.
-    if [ "$((looks += 1))" -eq 60 ]; then
+    # machine: while the question still waits, the click is made again every 3 s.
+    if [ "$((looks += 1))" -ge 60 ]; then
+        looks=0
+        xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 || break
         xdotool mousemove --sync "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" click 1 ||
             fail "xdotool could not click Cancel"
     fi
@@ -372,8 +389,7 @@ expect_tree "paste cancelled"
 step "rename a file by editing its name: Return renames, Escape keeps the old name"
 # Beta stands in the second place: "Beta One.fxb", "Deep Bass.fxb".
 beta_one="Beta/Beta One.fxb $(checksum "Beta/Beta One.fxb")"
-double_click $(name_point 1 0)
-wait_editing 1 0
+edit_name 1 0
 key ctrl+a
 type_text "Beta Two.fxb"
 key Return
@@ -381,8 +397,7 @@ expect_remove "$beta_one"
 expect_add "Beta/Beta Two.fxb ${beta_one##* }"
 expect_tree "file renamed"
 wait_column 1
-double_click $(name_point 1 1)
-wait_editing 1 1
+edit_name 1 1
 key ctrl+a
 type_text "Never"
 key Escape
@@ -392,8 +407,7 @@ host_do "shot escaped" "^shot escaped: "
 
 step "rename a folder by editing its name"
 # Column 0 stands in the first place: Alpha, Beta, Root Preset.fxb.
-double_click $(name_point 0 1) # Beta
-wait_editing 0 1
+edit_name 0 1 # Beta
 key ctrl+a
 type_text "Gamma"
 key Return
@@ -412,8 +426,7 @@ expect_tree "new folder"
 wait_odd_row 0 3
 left_click_row 0 0
 wait_selected 0 0
-double_click $(name_point 0 2)
-wait_editing 0 2
+edit_name 0 2
 key ctrl+a
 type_text "Fresh"
 key Return
