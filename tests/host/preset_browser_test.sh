@@ -212,6 +212,23 @@ wait_menu() {
     done
     fail "no pop-up menu appeared"
 }
+# Clicks at a point of the screen until no shown window has the name. A click that reached
+# the window before it took input, or before it saw the pointer there, is lost on a busy
+# machine: while the window still waits, the click is made again every 3 s.
+click_until_closed() {
+    local name=$1 x=$2 y=$3 what=$4 looks=0
+    xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click $what"
+    while waiting; do
+        xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
+        if [ "$((looks += 1))" -ge 60 ]; then
+            looks=0
+            xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
+            xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click $what"
+        fi
+        sleep 0.05
+    done
+    fail "the window stayed open after $what was clicked"
+}
 choose_item() {
     local n=$1 x y
     eval "$(xdotool getwindowgeometry --shell "$menu_window" | grep -E '^(X|Y)=')"
@@ -219,18 +236,7 @@ choose_item() {
     y=$((Y + 2 + 22 * (n - 1) + 11))
     xdotool mousemove --sync "$x" "$y" || fail "xdotool could not reach menu item $n"
     sleep 0.4
-    xdotool click 1 || fail "xdotool could not click menu item $n"
-    local looks=0
-    while waiting; do
-        xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || return 0
-        # A click that reached the menu before it saw the pointer over the item is lost on
-        # a busy machine; the menu still waits on that item, so the click is made again.
-        if [ "$((looks += 1))" -eq 60 ]; then
-            xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click menu item $n"
-        fi
-        sleep 0.05
-    done
-    fail "the menu stayed open after item $n was clicked"
+    click_until_closed '^menu$' "$x" "$y" "menu item $n"
 }
 
 # Waits until the file holds these knob values (index=value ...).
@@ -368,22 +374,7 @@ done
 host_do "shot-window replace-question $question" "^shot replace-question: "
 # "Cancel" is the right one of the two buttons centred at the foot of the question.
 eval "$(xdotool getwindowgeometry --shell "$question" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-xdotool mousemove --sync "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" click 1 ||
-    fail "xdotool could not click Cancel"
-looks=0
-while waiting; do
-    xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 || break
-    # A click that reached the question before its window took input is lost on a busy
-    # machine: while the question still waits, the click is made again every 3 s.
-    if [ "$((looks += 1))" -ge 60 ]; then
-        looks=0
-        xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 || break
-        xdotool mousemove --sync "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" click 1 ||
-            fail "xdotool could not click Cancel"
-    fi
-    sleep 0.05
-done
-xdotool search --onlyvisible --name '^Preset already exists$' >/dev/null 2>&1 && fail "the question stayed open"
+click_until_closed '^Preset already exists$' "$((X + WIDTH / 2 + 37))" "$((Y + HEIGHT - 38))" "Cancel"
 expect_tree "paste cancelled"
 
 step "rename a file by editing its name: Return renames, Escape keeps the old name"
