@@ -77,8 +77,18 @@ if [ -n "$print_prefix" ]; then
     echo "$session"
     exit 0
 fi
-code=0
-"$wine" "$program" "$@" || code=$?
+# Without wine's preloader (Debian's wine64 has none), the first thread's fixed mappings can
+# find their addresses taken by chance, and wine gives up before the program runs. Only that
+# start is made again: wine's messages still go out as they come, and are looked at after.
+start_failed="failed to map the shared user data"
+errors=$(mktemp "${TMPDIR:-/tmp}/quell-wine-errors-XXXXXX")
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3; do
+    code=0
+    { "$wine" "$program" "$@" 2>&1 1>&3 3>&- | tee "$errors" >&2; } 3>&1 || code=$?
+    [ "$code" -ne 0 ] && grep -qF "$start_failed" "$errors" || break
+    echo "run_under_wine.sh: wine could not start $(basename "$program") (attempt $attempt), starting it again" >&2
+done
 # A failure that printed nothing (wine gave up before the program ran) still says so.
 if [ "$code" -ne 0 ]; then
     echo "run_under_wine.sh: $(basename "$program") ended with exit code $code" >&2
