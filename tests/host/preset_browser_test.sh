@@ -214,16 +214,17 @@ wait_menu() {
 }
 # Clicks at a point of the screen until no shown window has the name. A click that reached
 # the window before it took input, or before it saw the pointer there, is lost on a busy
-# machine: while the window still waits, the click is made again every 3 s.
+# machine: while the window still waits, the click is made again every 3 s. No --sync on
+# the move: with the pointer already there, xdotool would wait some 15 s for a move.
 click_until_closed() {
     local name=$1 x=$2 y=$3 what=$4 looks=0
-    xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click $what"
+    xdotool mousemove "$x" "$y" click 1 || fail "xdotool could not click $what"
     while waiting; do
         xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
         if [ "$((looks += 1))" -ge 60 ]; then
             looks=0
             xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
-            xdotool mousemove --sync "$x" "$y" click 1 || fail "xdotool could not click $what"
+            xdotool mousemove "$x" "$y" click 1 || fail "xdotool could not click $what"
         fi
         sleep 0.05
     done
