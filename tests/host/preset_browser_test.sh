@@ -185,13 +185,15 @@ editing_point() { echo "$(($(table_x "$1") + 1 + 16 + 5)) $(($(row_top "$2") + 1
 # clicks, which only select the row, so the double click is made again.
 edit_name() {
     local tries=0 looks
+    double_click $(name_point "$1" "$2")
     while waiting; do
-        double_click $(name_point "$1" "$2")
         for ((looks = 0; looks < 40; looks++)); do
             [ "$(pixel $(editing_point "$1" "$2"))" = "$editing" ] && return 0
             sleep 0.05
         done
         [ "$((tries += 1))" -lt 5 ] || break
+        # The pointer is still there: a move with --sync would wait for a move that never comes.
+        xdotool click --repeat 2 --delay 80 1 || fail "xdotool double click"
     done
     fail "the name in place $1, row $2 did not open for editing after $tries double clicks"
 }
